@@ -1,0 +1,1 @@
+"""Python bindings to a hydraulic simulation engine for water distribution networks."""

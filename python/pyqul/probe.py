@@ -1,0 +1,267 @@
+"""Test probe of the stand-in engine library: records the engine calls and scripts their answers.
+
+The probe lives inside the engine library that the binding modules load; this module reaches
+it through ctypes, loading the very same library file, so that it sees the modules' calls.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import numbers
+import os
+import struct
+import sys
+
+__all__ = [
+    "ProbeError", "answer", "calls", "engine_state", "library", "library_path", "reset",
+    "reset_open_code", "set_open_code", "status_message", "stop", "use",
+]
+
+DEFAULT_ENGINE = "VtoWin32"
+
+_engine = DEFAULT_ENGINE
+_libraries: dict = {}  # path -> loaded library, so that switching back finds the same object
+
+
+class ProbeError(AssertionError):
+    """An answer did not fit the engine call that used it."""
+
+
+def library_path(engine: str | None = None) -> str:
+    """Path of the engine library `engine` (default: the one in use) as installed with pyqul.
+
+    Windows keeps the DLL beside the binding modules, in the folder that holds the pyqul
+    package; other systems keep it in pyqul/engine. A name holding a path separator is
+    taken as the path itself.
+    """
+    engine = engine or _engine
+    if os.sep in engine or (os.altsep and os.altsep in engine):
+        return engine
+    package = os.path.dirname(os.path.abspath(__file__))
+    if sys.platform == "win32":
+        return os.path.join(os.path.dirname(package), engine + ".dll")
+    suffix = ".dylib" if sys.platform == "darwin" else ".so"
+    return os.path.join(package, "engine", "lib" + engine + suffix)
+
+
+def use(engine: str = DEFAULT_ENGINE) -> str:
+    """Selects the engine library the probe talks to (for example "Quillon_SIM"); returns its path."""
+    global _engine
+    _engine = engine
+    return library_path()
+
+
+def library() -> ctypes.CDLL:
+    """The engine library in use, loaded once; OSError when it is absent or has no probe."""
+    path = library_path()
+    if path not in _libraries:
+        if not os.path.isfile(path):
+            raise FileNotFoundError(f"engine library not found: {path}")
+        lib = ctypes.CDLL(path)
+        try:
+            _declare(lib)
+        except AttributeError as exc:
+            raise OSError(f"{path} has no probe (not our stand-in engine): {exc}") from None
+        _libraries[path] = lib
+    return _libraries[path]
+
+
+def _declare(lib: ctypes.CDLL) -> None:
+    buffer = [ctypes.c_void_p, ctypes.c_longlong]
+    signatures = {
+        "pyqul_probe_reset": (ctypes.c_int, []),
+        "pyqul_probe_stop": (ctypes.c_int, []),
+        "pyqul_probe_set_open_code": (ctypes.c_int, [ctypes.c_int]),
+        "pyqul_probe_reset_open_code": (ctypes.c_int, []),
+        "pyqul_probe_answer": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_longlong]),
+        "pyqul_probe_log": (ctypes.c_longlong, buffer),
+        "pyqul_probe_problems": (ctypes.c_longlong, buffer),
+        "pyqul_probe_engine_state": (ctypes.c_longlong, buffer),
+        "pyqul_probe_status_message": (ctypes.c_char_p, [ctypes.c_int]),
+    }
+    for name, (restype, argtypes) in signatures.items():
+        function = getattr(lib, name)
+        function.restype, function.argtypes = restype, argtypes
+
+
+def _control(name: str, *args) -> None:
+    if getattr(library(), name)(*args) != 0:
+        raise MemoryError(f"{name} ran out of memory")
+
+
+def reset() -> None:
+    """Clears the log, the answers, the problems and the open code, then starts recording."""
+    _control("pyqul_probe_reset")
+
+
+def stop() -> None:
+    """Stops recording; answers already queued and the open code still apply."""
+    _control("pyqul_probe_stop")
+
+
+def set_open_code(code: int) -> None:
+    """Makes VBOpenVortelo and VBOpenVorteloFld return `code` until reset_open_code() or reset()."""
+    _control("pyqul_probe_set_open_code", _int32(code))
+
+
+def reset_open_code() -> None:
+    """Lets the open calls return the engine's own build date code again."""
+    _control("pyqul_probe_reset_open_code")
+
+
+def answer(name: str, ret=None, **outputs) -> None:
+    """Queues the answer to the next call of engine call `name` (first queued, first used).
+
+    That call then runs no engine code: the probe writes each output into the parameter of that
+    name (numbers cast to the parameter's C type, bytes into texts and sequences into arrays up
+    to their extent, the rest left as it was) and the call returns `ret` (0 when None).
+    """
+    values = {key: _output(key, value) for key, value in outputs.items()}
+    data = _encode((name.encode("ascii"), _number(ret, "ret"), values))
+    status = library().pyqul_probe_answer(data, len(data))
+    if status != 0:
+        error = MemoryError if status == 2 else ValueError
+        raise error(f"the probe refused the answer for {name} (status {status})")
+
+
+def calls() -> list[tuple[str, dict]]:
+    """The recorded calls, in call order, as (engine call name, {parameter name: value received}).
+
+    Raises ProbeError when an answer did not fit its call (an output naming no parameter, a
+    value of the wrong kind, a real result for an integer call).
+    """
+    problems = _fetch("pyqul_probe_problems")
+    if problems:
+        raise ProbeError("\n".join(problem.decode("utf-8", "replace") for problem in problems))
+    return [(name.decode("ascii"), args) for name, args in _fetch("pyqul_probe_log")]
+
+
+def engine_state() -> dict:
+    """The stand-in engine's state: open, batch, folder, density, entries and attachments."""
+    return _fetch("pyqul_probe_engine_state")
+
+
+def status_message(code: int) -> str | None:
+    """The stand-in engine's message for status `code`, or None for a code it does not use."""
+    message = library().pyqul_probe_status_message(code)
+    return None if message is None else message.decode("ascii")
+
+
+# The tagged format shared with the library (standin/probe/serial.hpp): a tag byte, then the
+# payload in native byte order.
+_I64 = struct.Struct("=q")
+_F64 = struct.Struct("=d")
+_U32 = struct.Struct("=I")
+
+
+def _int64(value: int) -> int:
+    """`value` reduced to 64-bit two's complement; the library then keeps the low bits it needs."""
+    return (int(value) + (1 << 63)) % (1 << 64) - (1 << 63)
+
+
+def _int32(value) -> int:
+    value = int(value)
+    if not -(1 << 31) <= value < (1 << 31):
+        raise OverflowError(f"{value} is outside the 32-bit range")
+    return value
+
+
+def _number(value, what: str):
+    if value is None:
+        return None
+    if isinstance(value, numbers.Integral):
+        return _int64(value)
+    if isinstance(value, numbers.Real):
+        return float(value)
+    raise TypeError(f"answer {what} must be an int or a float, not {type(value).__name__}")
+
+
+def _output(name: str, value):
+    if isinstance(value, (bytes, bytearray, memoryview)):
+        return bytes(value)
+    if isinstance(value, numbers.Real):
+        return _number(value, f"output {name}")
+    if isinstance(value, str):
+        raise TypeError(f"answer output {name}: texts are given as bytes")
+    try:
+        items = list(value)
+    except TypeError:
+        kind = type(value).__name__
+        raise TypeError(f"answer output {name}: {kind} is not a number, bytes or a sequence") from None
+    if all(isinstance(item, numbers.Integral) for item in items):
+        return tuple(_int64(item) for item in items)
+    if all(isinstance(item, numbers.Real) for item in items):
+        return tuple(float(item) for item in items)
+    raise TypeError(f"answer output {name}: a sequence must hold only numbers")
+
+
+def _encode(value) -> bytes:
+    if value is None:
+        return b"N"
+    if isinstance(value, int):
+        return b"i" + _I64.pack(value)
+    if isinstance(value, float):
+        return b"d" + _F64.pack(value)
+    if isinstance(value, bytes):
+        return b"b" + _U32.pack(len(value)) + value
+    if isinstance(value, tuple):
+        return b"t" + _U32.pack(len(value)) + b"".join(_encode(item) for item in value)
+    parts = [b"m", _U32.pack(len(value))]
+    for key, item in value.items():
+        encoded = key.encode("ascii")
+        parts += [_U32.pack(len(encoded)), encoded, _encode(item)]
+    return b"".join(parts)
+
+
+def _fetch(function: str):
+    """Decoded data of a buffer-filling export (size first, then the copy)."""
+    fill = getattr(library(), function)
+    while True:
+        size = fill(None, 0)
+        if size < 0:
+            raise MemoryError(f"{function} ran out of memory")
+        buffer = ctypes.create_string_buffer(max(size, 1))
+        if fill(buffer, size) == size:
+            return _decode(buffer.raw[:size])
+
+
+def _decode(data: bytes):
+    position = 0
+
+    def take(unpacker: struct.Struct):
+        nonlocal position
+        (result,) = unpacker.unpack_from(data, position)
+        position += unpacker.size
+        return result
+
+    def chunk(size: int) -> bytes:
+        nonlocal position
+        position += size
+        return data[position - size:position]
+
+    def value():
+        nonlocal position
+        tag = data[position:position + 1]
+        position += 1
+        if tag == b"N":
+            return None
+        if tag == b"i":
+            return take(_I64)
+        if tag == b"d":
+            return take(_F64)
+        if tag == b"b":
+            return chunk(take(_U32))
+        if tag == b"t":
+            return tuple(value() for _ in range(take(_U32)))
+        if tag == b"m":
+            items = {}
+            for _ in range(take(_U32)):
+                key = chunk(take(_U32)).decode("ascii")
+                items[key] = value()
+            return items
+        raise ValueError(f"probe data: unknown tag {tag!r} at {position - 1}")
+
+    result = value()
+    if position != len(data):
+        raise ValueError("probe data: bytes left after the value")
+    return result

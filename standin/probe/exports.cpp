@@ -1,0 +1,168 @@
+// exports.cpp - the C functions through which tests steer the probe and read the engine.
+#include "probe/exports.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "core/engine.hpp"
+#include "core/status.hpp"
+#include "probe/control.hpp"
+#include "probe/serial.hpp"
+
+namespace probe = pyqul::standin::probe;
+using pyqul::standin::engine;
+
+namespace {
+
+// Hands `make()`'s data to the caller by the size protocol of exports.hpp.
+template <class Make> long long fetch(char *buffer, long long capacity, Make &&make) noexcept {
+    try {
+        const std::string data = make();
+        const auto size = static_cast<long long>(data.size());
+        if (buffer != nullptr && capacity >= size)
+            data.copy(buffer, data.size());
+        return size;
+    } catch (...) {
+        return -1;
+    }
+}
+
+// One output value of an answer: a number, bytes, or a tuple of all ints or all reals.
+probe::Datum read_datum(probe::Reader &in) {
+    switch (in.peek()) {
+    case 'i': return in.integer();
+    case 'd': return in.real();
+    case 'b': return in.bytes();
+    case 't': break;
+    default: throw std::invalid_argument("answer output of an unknown type");
+    }
+    const std::uint32_t count = in.tuple();
+    if (count == 0 || in.peek() == 'i') {
+        std::vector<std::int64_t> values;
+        for (std::uint32_t k = 0; k < count; ++k)
+            values.push_back(in.integer());
+        return values;
+    }
+    std::vector<double> values;
+    for (std::uint32_t k = 0; k < count; ++k)
+        values.push_back(in.real());
+    return values;
+}
+
+probe::Answer read_answer(probe::Reader &in) {
+    if (in.tuple() != 3)
+        throw std::invalid_argument("an answer is a tuple of 3");
+    probe::Answer answer;
+    answer.call = in.bytes();
+    if (!in.none()) {
+        if (in.peek() == 'i')
+            answer.ret = in.integer();
+        else
+            answer.ret = in.real();
+    }
+    const std::uint32_t outputs = in.dict();
+    for (std::uint32_t k = 0; k < outputs; ++k) {
+        std::string name = in.key();
+        answer.outputs.emplace_back(std::move(name), read_datum(in));
+    }
+    if (!in.at_end())
+        throw std::invalid_argument("data after the answer");
+    return answer;
+}
+
+std::string engine_state() {
+    const auto &core = engine();
+    std::string out;
+    probe::Writer w(out);
+    w.dict(6);
+    w.key("open");
+    w.integer(core.is_open() ? 1 : 0);
+    w.key("batch");
+    w.integer(core.batch());
+    w.key("folder");
+    const std::u8string folder = core.folder().u8string();
+    w.bytes({reinterpret_cast<const char *>(folder.data()), folder.size()});
+
+    w.key("density");
+    const auto &points = core.density().points();
+    w.tuple(points.size());
+    for (const auto &point : points) {
+        w.tuple(2);
+        w.real(point.temperature);
+        w.real(point.density);
+    }
+
+    w.key("entries");
+    const auto &entries = core.head_losses().entries();
+    w.tuple(entries.size());
+    for (const auto &entry : entries) {
+        w.tuple(4);
+        w.bytes(entry.id);
+        w.real(entry.values[0]);
+        w.real(entry.values[1]);
+        w.bytes(entry.comment);
+    }
+
+    w.key("attachments");
+    const auto attachments = core.head_losses().attachments();
+    w.tuple(attachments.size());
+    for (const auto &attachment : attachments) {
+        w.tuple(3);
+        w.bytes(attachment.element);
+        w.bytes(attachment.entry);
+        w.integer(attachment.fittings);
+    }
+    return out;
+}
+
+// Runs a control function; 0 on success, 2 when memory ran out.
+template <class Fn> int control(Fn &&fn) noexcept {
+    try {
+        fn();
+        return 0;
+    } catch (...) {
+        return 2;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int pyqul_probe_reset(void) { return control(probe::reset); }
+
+int pyqul_probe_stop(void) { return control(probe::stop); }
+
+int pyqul_probe_set_open_code(int code) {
+    return control([code] { probe::set_open_code(code); });
+}
+
+int pyqul_probe_reset_open_code(void) { return control(probe::reset_open_code); }
+
+int pyqul_probe_answer(const char *data, long long size) {
+    try {
+        if (data == nullptr || size < 0)
+            return 1;
+        probe::Reader in(data, static_cast<std::size_t>(size));
+        probe::queue(read_answer(in));
+        return 0;
+    } catch (const std::invalid_argument &) {
+        return 1;
+    } catch (...) {
+        return 2;
+    }
+}
+
+long long pyqul_probe_log(char *buffer, long long capacity) { return fetch(buffer, capacity, probe::log); }
+
+long long pyqul_probe_problems(char *buffer, long long capacity) {
+    return fetch(buffer, capacity, probe::problems);
+}
+
+long long pyqul_probe_engine_state(char *buffer, long long capacity) {
+    return fetch(buffer, capacity, engine_state);
+}
+
+const char *pyqul_probe_status_message(int code) { return pyqul::standin::status_message(code); }
+
+} // extern "C"
