@@ -1,0 +1,105 @@
+"""Cost of one binding call against a bare C function making the same engine call.
+
+Builds the bare module (bare.c) against the installed engine library, then times
+batchmode(1) and cwfold(b"x") in both, in the same run, and prints ns per call and the ratio.
+With --callgrind it also counts instructions per call under valgrind, which is repeatable.
+
+    python bench/bench_call.py [--callgrind]
+"""
+import argparse
+import os
+import pathlib
+import subprocess
+import sys
+import sysconfig
+import tempfile
+import timeit
+
+import _pyqulsim2025
+
+HERE = pathlib.Path(__file__).resolve().parent
+CALLS = {"batchmode(1)": "batchmode(1)", "cwfold(b'x')": "cwfold(b'x')"}
+
+
+def engine_folder():
+    import pyqul
+
+    return pathlib.Path(pyqul.__file__).parent / "engine"
+
+
+def build_bare(folder):
+    """Compiles bare.c into `folder` and returns the folder."""
+    suffix = sysconfig.get_config_var("EXT_SUFFIX")
+    engine = engine_folder()
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", f"-I{sysconfig.get_paths()['include']}", str(HERE / "bare.c"),
+                    f"-L{engine}", "-lVtoWin32", f"-Wl,-rpath,{engine}", "-o", str(folder / f"_bare{suffix}")],
+                   check=True)
+    return folder
+
+
+def time_calls(bare, repeat=7, number=200_000):
+    rows = []
+    for label, call in CALLS.items():
+        results = {}
+        for module in (bare, _pyqulsim2025):
+            best = min(timeit.repeat(call, globals=vars(module), repeat=repeat, number=number))
+            results[module.__name__] = best / number * 1e9
+        rows.append((label, results["_bare"], results["_pyqulsim2025"]))
+    return rows
+
+
+CALLGRIND_SCRIPT = """
+import sys
+sys.path.insert(0, {folder!r})
+from {module} import *
+for _ in range({count}):
+    {call}
+"""
+
+
+def instructions(folder, module, call, count):
+    """Instructions executed by a script making `count` calls, counted by callgrind."""
+    with tempfile.TemporaryDirectory() as out:
+        script = CALLGRIND_SCRIPT.format(folder=str(folder), module=module, call=call, count=count)
+        # NumPy's BLAS threads spin while idle; one thread keeps the count repeatable.
+        env = dict(os.environ, OPENBLAS_NUM_THREADS="1")
+        result = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}/cg.out",
+                                 sys.executable, "-c", script], capture_output=True, text=True, check=True, env=env)
+        for line in result.stderr.splitlines():
+            if "Collected :" in line:
+                return int(line.split(":")[-1].strip())
+    raise RuntimeError("callgrind reported no count")
+
+
+def count_instructions(folder):
+    rows = []
+    for label, call in CALLS.items():
+        per_call = {}
+        for module in ("_bare", "_pyqulsim2025"):
+            few, many = (instructions(folder, module, call, n) for n in (1_000, 21_000))
+            per_call[module] = (many - few) / 20_000
+        rows.append((label, per_call["_bare"], per_call["_pyqulsim2025"]))
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--callgrind", action="store_true", help="also count instructions with valgrind")
+    options = parser.parse_args()
+    with tempfile.TemporaryDirectory() as tmp:
+        folder = build_bare(pathlib.Path(tmp))
+        sys.path.insert(0, str(folder))
+        import _bare
+
+        print(f"{'call':16}{'bare ns':>10}{'binding ns':>12}{'ratio':>8}")
+        for label, bare_ns, ours_ns in time_calls(_bare):
+            print(f"{label:16}{bare_ns:10.1f}{ours_ns:12.1f}{ours_ns / bare_ns:8.2f}")
+        if options.callgrind:
+            print(f"\n{'call':16}{'bare instr':>12}{'binding instr':>15}{'ratio':>8}")
+            for label, bare_i, ours_i in count_instructions(folder):
+                print(f"{label:16}{bare_i:12.0f}{ours_i:15.0f}{ours_i / bare_i:8.2f}")
+
+
+if __name__ == "__main__":
+    os.environ.setdefault("PYTHONHASHSEED", "0")
+    main()

@@ -1,0 +1,229 @@
+// dispatch.cpp - the one call core that serves every routine: parse, convert, call, build.
+//
+// A plain positional call takes the fast path: the arguments are read straight from the
+// vectorcall array, with no tuple or dict built. Anything else (keywords, a wrong count) goes
+// through the interpreter's own parser, so that its messages are exactly the interpreter's.
+#include "dispatch.hpp"
+
+#include "arrays.hpp"
+#include "convert.hpp"
+#include "messages.hpp"
+#include "module_state.hpp"
+#include "slot.hpp"
+
+#include <climits>
+
+namespace pyqul::frame {
+
+RoutineRuntime::RoutineRuntime(const Routine &r)
+    : routine(r), nrequired(r.nrequired), nargs(r.nrequired + r.noptional), nresults(r.nparams - nargs) {
+    for (int k = 0; k < nargs; ++k) {
+        const Param &p = r.params[r.order[k]];
+        const int flags = (p.role == Role::Optional ? Step::Optional : 0) | (p.default_index >= 0 ? Step::Defaulted : 0) |
+                          (p.check == DimCheck::Equal ? Step::Equal : 0);
+        arguments[k] = Step{p.kind, r.order[k], static_cast<std::uint8_t>(flags)};
+    }
+    for (int k = 0; k < nresults; ++k)
+        results[k] = Step{r.params[nargs + k].kind, static_cast<std::uint8_t>(nargs + k), 0};
+    format.assign(static_cast<std::size_t>(r.nrequired), 'O');
+    format += '|';
+    format.append(static_cast<std::size_t>(r.noptional), 'O');
+    format += ':' + module_state().name + '.' + r.name;
+    for (int i = 0; i < nargs; ++i) keywords.push_back(const_cast<char *>(r.params[i].name));
+    keywords.push_back(nullptr);
+}
+
+namespace {
+
+static_assert(max_arguments == 8, "the interpreter parser below receives eight outputs");
+
+// Parses keyword or miscounted calls with the interpreter's parser; `tuple` and `dict` keep the
+// parsed objects alive for the rest of the call.
+bool parse_with_interpreter(const RoutineRuntime &rt, PyObject *const *args, Py_ssize_t n, PyObject *kwnames,
+                            PyObject **objs, Ref &tuple, Ref &dict) {
+    tuple.reset(PyTuple_New(n));
+    if (!tuple) return false;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        Py_INCREF(args[i]);
+        PyTuple_SET_ITEM(tuple.get(), i, args[i]);
+    }
+    if (kwnames) {
+        dict.reset(PyDict_New());
+        if (!dict) return false;
+        for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k)
+            if (PyDict_SetItem(dict.get(), PyTuple_GET_ITEM(kwnames, k), args[n + k]) < 0) return false;
+    }
+    return PyArg_ParseTupleAndKeywords(tuple.get(), dict.get(), rt.format.c_str(), const_cast<char **>(rt.keywords.data()), &objs[0],
+                                       &objs[1], &objs[2], &objs[3], &objs[4], &objs[5], &objs[6], &objs[7]) != 0;
+}
+
+std::string array_message_of(const void *routine, int index) {
+    return array_message(*static_cast<const Routine *>(routine), index);
+}
+
+// The bounds of an array parameter as far as the converted arguments define them.
+void declared_bounds(const Param &p, const Slot *slots, npy_intp *dims) {
+    for (int k = 0; k < p.rank; ++k) {
+        const Bound &b = p.bounds[k];
+        dims[k] = b.from == Bound::From::Fixed   ? b.value
+                  : b.from == Bound::From::Param ? slots[b.value].value.i
+                                                 : -1;
+    }
+}
+
+std::string default_expression(const Routine &r, const Param &p) {
+    const char *of = r.params[p.default_index].name;
+    return p.style == DimStyle::Shape ? std::string("shape(") + of + ", 0)" : std::string("len(") + of + ")";
+}
+
+// A dimension argument that must equal the length of its array.
+bool check_dimension(const Routine &r, int index, const Slot *slots) {
+    const Param &p = r.params[index];
+    const int value = slots[index].value.i;
+    if (value == slots[p.default_index].extent) return true;
+    std::string text = "(" + default_expression(r, p) + " == " + p.name + ") failed for " + position(r, index) + " " +
+                       p.name + ": " + r.name + ":" + p.name + "=" + std::to_string(value);
+    PyErr_SetString(module_state().error, text.c_str());
+    return false;
+}
+
+// Every array that a Within-checked dimension argument bounds must hold at least that many
+// elements, and at least one.
+bool check_within(const Routine &r, const Slot *slots) {
+    for (int d = 0; d < r.nrequired + r.noptional; ++d) {
+        if (r.params[d].check != DimCheck::Within) continue;
+        const long long need = slots[d].value.i > 1 ? slots[d].value.i : 1;
+        for (int a = 0; a < r.nrequired + r.noptional; ++a) {
+            const Bound &b = r.params[a].bounds[0];
+            if (r.params[a].kind != Kind::Array || b.from == Bound::From::Fixed || b.value != d) continue;
+            if (slots[a].extent >= need) continue;
+            const std::string text = array_message(r, a) + " -- 0-th dimension must be fixed to " + std::to_string(need) +
+                                     " but got " + std::to_string(slots[a].extent);
+            PyErr_SetString(PyExc_ValueError, text.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A plain int within range, the common case, without leaving the call core.
+bool small_int(PyObject *obj, int *out) {
+    if (!PyLong_CheckExact(obj)) return false;
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
+    if (overflow || v < INT_MIN || v > INT_MAX) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &call) {
+    Slot *slots = call.slots();
+    Slot &s = slots[step.index];
+    const bool absent = obj == nullptr || (obj == Py_None && (step.flags & Step::Optional));
+    switch (step.kind) {
+    case Kind::Int:
+        if (!absent) {
+            if (!small_int(obj, &s.value.i) && !convert_int(obj, &s.value.i, r, step.index)) return false;
+        } else if (step.flags & Step::Defaulted) {
+            s.value.i = static_cast<int>(slots[r.params[step.index].default_index].extent);
+        }
+        return !(step.flags & Step::Equal) || check_dimension(r, step.index, slots);
+    case Kind::Logical: return absent || convert_logical(obj, &s.value.i);
+    case Kind::Float: {
+        double d = 0.0;
+        if (absent) return true;
+        if (!convert_real(obj, &d, r, step.index)) return false;
+        s.value.f = static_cast<float>(d);
+        return true;
+    }
+    case Kind::Double: return absent || convert_real(obj, &s.value.d, r, step.index);
+    case Kind::Text: return convert_text(absent ? Py_None : obj, call, r, step.index);
+    case Kind::Array: {
+        const Param &p = r.params[step.index];
+        npy_intp dims[2];
+        declared_bounds(p, slots, dims);
+        PyArrayObject *arr = input_array(obj ? obj : Py_None, p.elem, p.rank, dims,
+                                         ArrayMessage(array_message_of, &r, step.index));
+        if (!arr) return false;
+        call.keep_array(s, reinterpret_cast<PyObject *>(arr));
+        s.address = PyArray_DATA(arr);
+        s.extent = dims[0];
+        return true;
+    }
+    case Kind::Byte: break;
+    }
+    return true;
+}
+
+bool prepare_result(const Routine &r, Step step, CallState &call) {
+    Slot &s = call.slots()[step.index];
+    if (step.kind == Kind::Text) return prepare_text_result(call, r, step.index);
+    if (step.kind != Kind::Array) return true;
+    const Param &p = r.params[step.index];
+    npy_intp dims[2];
+    declared_bounds(p, call.slots(), dims);
+    PyArrayObject *arr = hidden_array(p.elem, p.rank, dims, ArrayMessage(array_message_of, &r, step.index));
+    if (!arr) return false;
+    call.keep_array(s, reinterpret_cast<PyObject *>(arr));
+    s.address = PyArray_DATA(arr);
+    return true;
+}
+
+PyObject *result_value(Step step, CallState &call) {
+    Slot &s = call.slots()[step.index];
+    switch (step.kind) {
+    case Kind::Int:
+    case Kind::Logical: return PyLong_FromLong(s.value.i);
+    case Kind::Float: return PyFloat_FromDouble(s.value.f);
+    case Kind::Double: return PyFloat_FromDouble(s.value.d);
+    case Kind::Byte: return PyLong_FromLong(s.value.b);
+    case Kind::Text: return finish_text_result(s);
+    case Kind::Array: return call.take_array(s);
+    }
+    return nullptr;
+}
+
+PyObject *build_result(const RoutineRuntime &rt, CallState &call) {
+    if (rt.nresults == 1) return result_value(rt.results[0], call);
+    if (rt.nresults == 0) Py_RETURN_NONE;
+    Ref tuple(PyTuple_New(rt.nresults));
+    if (!tuple) return nullptr;
+    for (int k = 0; k < rt.nresults; ++k) {
+        PyObject *item = result_value(rt.results[k], call);
+        if (!item) return nullptr;
+        PyTuple_SET_ITEM(tuple.get(), k, item);
+    }
+    return tuple.release();
+}
+
+} // namespace
+
+PyObject *call_routine(const RoutineRuntime &rt, PyObject *const *args, std::size_t nargsf, PyObject *kwnames) {
+    const Routine &r = rt.routine;
+    const Py_ssize_t n = PyVectorcall_NARGS(nargsf);
+    PyObject *given[max_arguments] = {};
+    PyObject *const *objs = args;
+    Ref tuple, dict;
+    if (kwnames || n < rt.nrequired || n > rt.nargs) {
+        if (!parse_with_interpreter(rt, args, n, kwnames, given, tuple, dict)) return nullptr;
+        objs = given;
+    } else if (n < rt.nargs) {
+        for (Py_ssize_t i = 0; i < n; ++i) given[i] = args[i];
+        objs = given;
+    }
+
+    CallState call(r.nparams);
+    for (int k = 0; k < rt.nargs; ++k) {
+        const Step step = rt.arguments[k];
+        if (!convert_argument(r, step, objs[step.index], call)) return nullptr;
+    }
+    if (r.checks_within && !check_within(r, call.slots())) return nullptr;
+    for (int k = 0; k < rt.nresults; ++k)
+        if (!prepare_result(r, rt.results[k], call)) return nullptr;
+
+    r.invoke(call.slots());
+    if (PyErr_Occurred()) return nullptr;
+    return build_result(rt, call);
+}
+
+} // namespace pyqul::frame

@@ -1,0 +1,106 @@
+// slot.hpp - the storage of one call: a slot per parameter, and what the call owns.
+#pragma once
+
+#include "decl.hpp"
+#include "pyref.hpp"
+
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace pyqul::frame {
+
+// One argument or result during a call: its number, text or array data. Plain data: what a
+// call allocates is owned by its CallState.
+struct Slot {
+    union Value {
+        double d;
+        float f;
+        int i;
+        signed char b;
+    } value;
+    void *address;          // what the adaptation routine receives for a number or an array
+    Text text;
+    PyObject *array;        // an input or hidden array, owned by the call
+    long long extent;       // an input array's fitted length: the default of its dimension argument
+
+    template <class T> T get() {
+        if constexpr (std::is_same_v<T, Text>) return text;
+        else return static_cast<T>(address);
+    }
+};
+
+// Up to `N` objects of type T, constructed on demand and destroyed with the stack.
+template <class T, int N> class SmallStack {
+public:
+    SmallStack() = default;
+    SmallStack(const SmallStack &) = delete;
+    SmallStack &operator=(const SmallStack &) = delete;
+    ~SmallStack() {
+        for (int i = count_ - 1; i >= 0; --i) item(i).~T();
+    }
+
+    T &push(T value) { return *new (&storage_[count_++]) T(std::move(value)); }
+    T &item(int i) { return *std::launder(reinterpret_cast<T *>(&storage_[i])); }
+
+private:
+    struct alignas(T) Raw {
+        unsigned char bytes[sizeof(T)];
+    };
+    Raw storage_[N];
+    int count_ = 0;
+};
+
+// Everything one call holds: its slots, numbers zero and texts empty at the start, and the
+// text buffers and arrays it allocated, all freed when the call ends, whichever way it ends.
+class CallState {
+public:
+    explicit CallState(int nparams) {
+        for (int i = 0; i < nparams; ++i) {
+            slots_[i].value.d = 0.0;
+            slots_[i].address = &slots_[i].value;
+        }
+    }
+
+    Slot *slots() { return slots_; }
+
+    // A text buffer of `len` bytes plus a zero byte, or null when there is no memory.
+    char *text_buffer(Slot &slot, int len) {
+        const std::size_t size = static_cast<std::size_t>(len) + 1;
+        char *buf;
+        if (size <= sizeof arena_ - arena_used_) {
+            buf = arena_ + arena_used_;
+            arena_used_ += size;
+        } else {
+            std::unique_ptr<char[]> heap(new (std::nothrow) char[size]);
+            buf = heap ? buffers_.push(std::move(heap)).get() : nullptr;
+        }
+        slot.text = Text{buf, len};
+        return buf;
+    }
+
+    // Keeps `array` (a new reference) in the slot until the call ends or `take_array` hands it on.
+    void keep_array(Slot &slot, PyObject *array) { slot.array = arrays_.push(Ref(array)).get(); }
+
+    // Hands a slot's array to the caller: the call no longer releases it.
+    PyObject *take_array(Slot &slot) {
+        Py_INCREF(slot.array);
+        return slot.array;
+    }
+
+private:
+    Slot slots_[max_params];
+    char arena_[256];
+    std::size_t arena_used_ = 0;
+    SmallStack<std::unique_ptr<char[]>, max_params> buffers_;
+    SmallStack<Ref, max_params> arrays_;
+};
+
+namespace detail {
+template <class... A, void (*Fn)(A...)> void Thunk<Fn>::invoke(Slot *slots) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) { Fn(slots[I].template get<A>()...); }(
+        std::index_sequence_for<A...>{});
+}
+} // namespace detail
+
+} // namespace pyqul::frame

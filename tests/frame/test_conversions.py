@@ -1,0 +1,129 @@
+"""Scalar and text conversion of arguments, and the interpreter parser's messages."""
+import sys
+
+import numpy as np
+import pytest
+
+import _pyqulsim2025 as sim
+
+BATCH = "_pyqulsim2025.batchmode() 1st argument (batch) can't be converted to int"
+FOLDER = "string_from_pyobj failed in converting 1st argument`folder' of _pyqulsim2025.cwfold to C string"
+
+
+def received(probe, call):
+    [(name, args)] = probe.calls()
+    assert name == call
+    return args
+
+
+class Indexable:
+    def __index__(self):
+        return 42
+
+
+@pytest.mark.parametrize("value, expected", [
+    (3.9, 3), (-3.9, -3), ("12", 12), (b"12", 12), ([5, 6], 5), ((7,), 7), ([[8, 9], 1], 8),
+    (2 + 1j, 2), (True, 1), (np.int64(-2147483648), -2147483648), (np.array([4.7, 1.0]), 4),
+    (np.float32(2.5), 2), (Indexable(), 42), (2147483647, 2147483647),
+])
+def test_integer_argument_reaches_the_engine_converted(probe, value, expected):
+    sim.batchmode(value)
+    assert received(probe, "SetBatchMode") == {"batch": expected}
+
+
+@pytest.mark.parametrize("value, error, message", [
+    (2**31, OverflowError, "Python int too large to convert to C int"),
+    (-2**31 - 1, OverflowError, "Python int too large to convert to C int"),
+    (np.int64(2**40), OverflowError, "Python int too large to convert to C int"),
+    (None, TypeError, BATCH),
+    ([], IndexError, BATCH),
+    ("x", ValueError, BATCH),
+    ("3.5", ValueError, BATCH),
+    (float("inf"), OverflowError, BATCH),
+    (float("nan"), ValueError, BATCH),
+    ({}, TypeError, BATCH),
+])
+def test_integer_argument_failures_make_no_engine_call(probe, value, error, message):
+    with pytest.raises(error) as info:
+        sim.batchmode(value)
+    assert type(info.value) is error and str(info.value) == message
+    assert probe.calls() == []
+
+
+def test_self_containing_sequence_fails_instead_of_looping(probe):
+    loop = []
+    loop.append(loop)
+    with pytest.raises(TypeError, match=r"\(batch\) can't be converted to int"):
+        sim.batchmode(loop)
+    assert probe.calls() == []
+
+
+@pytest.mark.parametrize("value, expected", [
+    (b"data", b"data"), ("data", b"data"), (None, b""), (b"", b""), (7, b"7"), (2.5, b"2.5"),
+    ("ab\0cd", b"ab   "), (b"\0xyz", b"    "), (b"  lead  ", b"  lead  "),
+    (np.array(b"abc"), b"abc"), (np.frombuffer(b"xy\0z", dtype="S1"), b"xy"),
+    (b"x" * 5000, b"x" * 5000),
+])
+def test_text_argument_reaches_the_engine_blank_filled(probe, value, expected):
+    sim.cwfold(value)
+    assert received(probe, "cChangeWorkFolder")["folder"] == expected
+
+
+@pytest.mark.parametrize("value, error", [
+    ("caf\u00e9", UnicodeError),
+    (np.arange(6, dtype=np.int8).reshape(2, 3)[:, ::2], ValueError),
+])
+def test_text_argument_failures_make_no_engine_call(probe, value, error):
+    with pytest.raises(error) as info:
+        sim.cwfold(value)
+    assert str(info.value) == FOLDER
+    assert probe.calls() == []
+
+
+def test_text_from_an_object_whose_str_fails(probe):
+    class Broken:
+        def __str__(self):
+            raise KeyError("no text")
+
+    with pytest.raises(KeyError) as info:
+        sim.cwfold(Broken())
+    assert info.value.args == (FOLDER,)
+    assert probe.calls() == []
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: sim.batchmode(), "_pyqulsim2025.batchmode() missing required argument 'batch' (pos 1)"),
+    (lambda: sim.batchmode(1, 2), "_pyqulsim2025.batchmode() takes at most 1 argument (2 given)"),
+    (lambda: sim.batchmode(1, batch=2), "_pyqulsim2025.batchmode() takes at most 1 argument (2 given)"),
+    (lambda: sim.batchmode(bat=1), "_pyqulsim2025.batchmode() missing required argument 'batch' (pos 1)"),
+    (lambda: sim.inivto(1), "_pyqulsim2025.inivto() takes at most 0 arguments (1 given)"),
+    (lambda: sim.inivtofld(other=1), "'other' is an invalid keyword argument for _pyqulsim2025.inivtofld()"),
+])
+def test_wrong_arguments_raise_the_interpreter_parser_message(probe, call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+    assert probe.calls() == []
+
+
+def test_keyword_and_positional_calls_agree(probe):
+    sim.batchmode(batch=4)
+    sim.batchmode(4)
+    assert probe.calls() == [("SetBatchMode", {"batch": 4})] * 2
+
+
+def test_repeated_failing_calls_leak_no_references(probe, code):
+    code(20150610)
+    tval = np.array([1.0, 2.0], dtype=np.float32)
+    dval = [1.0, 2.0, 3.0]
+    text = b"an identifier"
+    before = sys.getrefcount(tval), sys.getrefcount(text), sys.getrefcount(dval)
+    for _ in range(200):
+        with pytest.raises(ValueError):
+            sim.setdensity(tval, dval)
+        with pytest.raises(ValueError):
+            sim.addshlentry(text, [1.0, 2.0, 3.0], text)
+        with pytest.raises(TypeError):
+            sim.batchmode(None)
+    assert (sys.getrefcount(tval), sys.getrefcount(text), sys.getrefcount(dval)) == before
+    assert probe.calls() == []

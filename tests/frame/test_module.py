@@ -1,0 +1,221 @@
+"""The module frame: dictionary, error object, routine objects, docstrings and the data object."""
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+
+import _pyqulsim2025 as sim
+
+OWN_KEYS = ["__version__", "__f2py_numpy_version__", "__pyqulsim2025_error"]
+ROUTINES = ["inivto", "inivtofld", "dll_version", "closevto", "batchmode", "cwfold", "setdensity",
+            "addshlentry", "addsingleshl", "updatesingleshl", "removeshl"]
+
+
+def test_dictionary_holds_versions_error_routines_and_data_in_order():
+    ours = OWN_KEYS + ROUTINES + ["pyqulsim"]
+    assert [key for key in vars(sim) if key in ours] == ours
+    assert sim.__version__ == "2.2.2" and sim.__f2py_numpy_version__ == "2.2.2"
+
+
+def test_error_object_is_stored_only_under_its_key():
+    error = sim.__pyqulsim2025_error
+    assert issubclass(error, Exception) and error.__bases__ == (Exception,)
+    assert (error.__name__, error.__module__) == ("error", "_pyqulsim2025")
+    assert not hasattr(sim, "error")
+
+
+def test_module_docstring_lists_every_routine_and_the_data_object():
+    lines = sim.__doc__.split("\n")
+    assert "'_pyqulsim2025'" in lines[0] and lines[0].endswith("(version:2.2.2).")
+    assert lines[1] == "Functions:"
+    assert lines[2:13] == [
+        "    istat = inivto()",
+        "    istat = inivtofld(folder='')",
+        "    vers = dll_version()",
+        "    closevto()",
+        "    istat = batchmode(batch)",
+        "    exists = cwfold(folder)",
+        "    istat = setdensity(tval,dval,nbval=shape(tval, 0))",
+        "    istat = addshlentry(shlid,shl,comment)",
+        "    addsingleshl(sid,shlid,shl)",
+        "    updatesingleshl(sid,shlid,shl)",
+        "    removeshl(sid,shlid)",
+    ]
+    assert lines[14:] == ["  pyqulsim --- vers_quldll,sz_sid,sz_lid."]
+
+
+ROUTINE_DOCS = {
+    "closevto": "closevto()\n\nWrapper for ``closevto``.\n\n",
+    "inivtofld": textwrap.dedent("""\
+        istat = inivtofld([folder])
+
+        Wrapper for ``inivtofld``.
+
+        Other Parameters
+        ----------------
+        folder : input string(len=-1)
+
+        Returns
+        -------
+        istat : int
+
+        """),
+    "setdensity": textwrap.dedent("""\
+        istat = setdensity(tval,dval,[nbval])
+
+        Wrapper for ``setdensity``.
+
+        Parameters
+        ----------
+        tval : input rank-1 array('f') with bounds (nbval)
+        dval : input rank-1 array('f') with bounds (nbval)
+
+        Other Parameters
+        ----------------
+        nbval : input int, optional
+            Default: shape(tval, 0)
+
+        Returns
+        -------
+        istat : int
+
+        """),
+    "addshlentry": textwrap.dedent("""\
+        istat = addshlentry(shlid,shl,comment)
+
+        Wrapper for ``addshlentry``.
+
+        Parameters
+        ----------
+        shlid : input string(len=-1)
+        shl : input rank-1 array('f') with bounds (2)
+        comment : input string(len=-1)
+
+        Returns
+        -------
+        istat : int
+
+        """),
+    "cwfold": textwrap.dedent("""\
+        exists = cwfold(folder)
+
+        Wrapper for ``cwfold``.
+
+        Parameters
+        ----------
+        folder : input string(len=-1)
+
+        Returns
+        -------
+        exists : int
+
+        """),
+}
+
+
+@pytest.mark.parametrize("name", sorted(ROUTINE_DOCS))
+def test_routine_docstring(name):
+    assert getattr(sim, name).__doc__ == ROUTINE_DOCS[name]
+
+
+def test_routine_object_attributes():
+    routine = sim.inivto
+    assert routine.__name__ == "function inivto"
+    assert "__doc__" not in routine.__dict__  # built on first access, then kept
+    doc = routine.__doc__
+    assert routine.__dict__["__doc__"] is doc and routine.__doc__ is doc
+    pointer = routine._cpointer
+    assert type(pointer).__name__ == "PyCapsule" and routine._cpointer is pointer
+    assert sim.closevto._cpointer is not pointer
+    routine.note = 5
+    assert routine.__dict__["note"] == 5
+    del routine.note
+    with pytest.raises(AttributeError):
+        routine.missing
+    with pytest.raises(AttributeError):
+        del routine.missing
+
+
+def test_data_object_views_the_build_date_code_live(code):
+    data = sim.pyqulsim
+    view = data.vers_quldll
+    assert view.shape == () and view.dtype == np.int32
+    code(20150527)
+    assert int(view) == 20150527 and data.vers_quldll is view
+    view[()] = 20140101
+    assert int(data.vers_quldll) == 20140101
+    assert (int(data.sz_sid), int(data.sz_lid)) == (18, 48)
+
+
+@pytest.mark.parametrize("value, stored", [(20161124, 20161124), ([7], 7), (np.array(2**33 + 5, dtype=np.int64), 5),
+                                           ("12", 12), (3.9, 3)])
+def test_assigning_the_build_date_code_converts_one_integer(code, value, stored):
+    sim.pyqulsim.vers_quldll = value
+    assert int(sim.pyqulsim.vers_quldll) == stored
+
+
+@pytest.mark.parametrize("value, error", [("x", ValueError), ([1, 2], ValueError), (None, TypeError)])
+def test_a_failed_assignment_keeps_the_build_date_code(code, value, error):
+    code(20150101)
+    with pytest.raises(error):
+        sim.pyqulsim.vers_quldll = value
+    assert int(sim.pyqulsim.vers_quldll) == 20150101
+
+
+def test_identifier_lengths_are_constants():
+    data = sim.pyqulsim
+    for name, value in [("sz_sid", 18), ("sz_lid", 48)]:
+        with pytest.raises(AttributeError):
+            setattr(data, name, 5)
+        view = getattr(data, name)
+        with pytest.raises(ValueError):
+            view[()] = 5
+        with pytest.raises(ValueError):
+            view.flags.writeable = True
+        assert int(getattr(data, name)) == value
+    with pytest.raises(AttributeError):
+        del data.vers_quldll
+
+
+def test_data_object_doc_attributes_and_call():
+    data = sim.pyqulsim
+    assert data.__doc__ == "vers_quldll : 'i'-scalar\nsz_sid : 'i'-scalar\nsz_lid : 'i'-scalar\n"
+    data.label = "x"
+    assert data.__dict__["label"] == "x"
+    del data.label
+    with pytest.raises(AttributeError):
+        del data.label
+    with pytest.raises(AttributeError):
+        data._cpointer
+    with pytest.raises(TypeError):
+        sim.pyqulsim()
+
+
+def run_python(code):
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+
+
+def test_import_without_numpy_fails_with_the_numpy_message():
+    result = run_python(textwrap.dedent("""\
+        import sys
+        class Block:
+            def find_spec(self, name, path=None, target=None):
+                if name == "numpy" or name.startswith("numpy."):
+                    raise ModuleNotFoundError(f"No module named {name!r}", name=name)
+        sys.meta_path.insert(0, Block())
+        try:
+            import _pyqulsim2025
+        except ImportError as exc:
+            print(type(exc).__name__, exc)
+        """))
+    assert result.stdout.strip() == "ImportError numpy._core.multiarray failed to import"
+    assert "ModuleNotFoundError" in result.stderr  # the cause is printed first
+
+
+def test_import_works_from_any_folder(tmp_path):
+    result = subprocess.run([sys.executable, "-c", "import _pyqulsim2025; print(_pyqulsim2025.inivto())"],
+                            capture_output=True, text=True, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert int(result.stdout) > 0
