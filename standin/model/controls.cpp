@@ -1,0 +1,298 @@
+// controls.cpp - parsing, checking and writing simple controls and rules.
+#include "model/controls.hpp"
+
+#include "model/network.hpp"
+#include "model/status.hpp"
+#include "model/text.hpp"
+#include "model/times.hpp"
+
+namespace pyqul::model {
+
+namespace {
+
+[[noreturn]] void syntax(const std::string &what) { throw ModelError(Status::Syntax, what); }
+
+// The link of a control or rule, which must exist and, for a narrower object word, be of that kind.
+const Link &require_link(const Network &network, const std::string &object, const std::string &id) {
+    const Link *link = network.links().get(id);
+    if (!link)
+        throw ModelError(Status::UnknownLink, "'" + id + "'");
+    const auto type = element_type_from_keyword(object);
+    if (!type || !type_holds(*type, link->kind))
+        throw ModelError(Status::BadValue, "'" + id + "' is not a " + object);
+    return *link;
+}
+
+// The node of a rule or control, which must exist and fit the object word.
+const Node &require_node(const Network &network, const std::string &object, const std::string &id) {
+    const Node *node = network.nodes().get(id);
+    if (!node)
+        throw ModelError(Status::UnknownNode, "'" + id + "'");
+    const auto type = element_type_from_keyword(object);
+    if (!type || !type_holds(*type, node->kind))
+        throw ModelError(Status::BadValue, "'" + id + "' is not a " + object);
+    return *node;
+}
+
+// True for the words that open a rule clause.
+bool is_clause_keyword(const std::string &token) {
+    for (const char *word : {"IF", "AND", "OR", "THEN", "ELSE", "PRIORITY"})
+        if (iequals(token, word))
+            return true;
+    return false;
+}
+
+// True when a token is one of the words (any case).
+bool is_one_of(const std::string &token, std::initializer_list<const char *> words) {
+    for (const char *word : words)
+        if (iequals(token, word))
+            return true;
+    return false;
+}
+
+// Reads rule tokens one at a time.
+class RuleTokens {
+public:
+    explicit RuleTokens(const std::vector<std::string> &tokens) : tokens_(tokens) {}
+
+    bool done() const { return pos_ >= tokens_.size(); }
+    const std::string &peek() const { return tokens_[pos_]; }
+
+    // The next token, which must exist.
+    const std::string &next(const char *what) {
+        if (done())
+            throw ModelError(Status::MissingField, std::string(what) + " expected");
+        return tokens_[pos_++];
+    }
+
+    // The tokens up to the next clause keyword, joined; at least one.
+    std::string value() {
+        std::vector<std::string> words;
+        while (!done() && !is_clause_keyword(peek()))
+            words.push_back(tokens_[pos_++]);
+        if (words.empty())
+            throw ModelError(Status::MissingField, "value expected");
+        return join(words, 0);
+    }
+
+private:
+    const std::vector<std::string> &tokens_;
+    std::size_t pos_ = 0;
+};
+
+// Checks a premise or action value against its attribute.
+void check_value(const std::string &attribute, const std::string &value) {
+    const std::vector<std::string> words = tokenize(value);
+    if (attribute == "STATUS") {
+        if (words.size() != 1 || !is_one_of(words[0], {"OPEN", "CLOSED", "ACTIVE"}))
+            throw ModelError(Status::BadValue, "status '" + value + "'");
+    } else if (attribute == "TIME") {
+        parse_duration(words);
+    } else if (attribute == "CLOCKTIME") {
+        parse_clocktime(words);
+    } else if (words.size() != 1) {
+        throw ModelError(Status::BadNumber, "'" + value + "'");
+    } else {
+        require_number(words[0], attribute);
+    }
+}
+
+// Parses one premise after its conjunction.
+Premise parse_premise(RuleTokens &in, Conjunction conjunction, const Network &network) {
+    Premise premise;
+    premise.conjunction = conjunction;
+    premise.object = upper(in.next("object"));
+    const bool system = premise.object == "SYSTEM";
+    const bool node_object = is_one_of(premise.object, {"NODE", "JUNCTION", "RESERVOIR", "TANK"});
+    if (!system && !node_object && !is_one_of(premise.object, {"LINK", "PIPE", "PUMP", "VALVE"}))
+        throw ModelError(Status::UnknownKeyword, "rule object '" + premise.object + "'");
+    if (!system) {
+        premise.id = in.next("identifier");
+        if (node_object)
+            require_node(network, premise.object, premise.id);
+        else
+            require_link(network, premise.object, premise.id);
+    }
+    premise.attribute = upper(in.next("attribute"));
+    const bool known = system ? is_one_of(premise.attribute, {"TIME", "CLOCKTIME", "DEMAND"})
+                       : node_object
+                           ? is_one_of(premise.attribute,
+                                       {"DEMAND", "HEAD", "GRADE", "LEVEL", "PRESSURE", "FILLTIME", "DRAINTIME"})
+                           : is_one_of(premise.attribute, {"FLOW", "STATUS", "SETTING", "POWER"});
+    if (!known)
+        throw ModelError(Status::UnknownKeyword, "rule attribute '" + premise.attribute + "'");
+    premise.relation = upper(in.next("relation"));
+    if (!is_one_of(premise.relation, {"=", "<>", "<", ">", "<=", ">=", "IS", "NOT", "BELOW", "ABOVE"}))
+        throw ModelError(Status::UnknownKeyword, "relation '" + premise.relation + "'");
+    premise.value = in.value();
+    check_value(premise.attribute, premise.value);
+    return premise;
+}
+
+// Parses one action after THEN, ELSE or AND.
+RuleAction parse_action(RuleTokens &in, const Network &network) {
+    RuleAction action;
+    action.object = upper(in.next("object"));
+    if (!is_one_of(action.object, {"LINK", "PIPE", "PUMP", "VALVE"}))
+        throw ModelError(Status::UnknownKeyword, "action object '" + action.object + "'");
+    action.id = in.next("identifier");
+    require_link(network, action.object, action.id);
+    action.attribute = upper(in.next("attribute"));
+    if (!is_one_of(action.attribute, {"STATUS", "SETTING"}))
+        throw ModelError(Status::UnknownKeyword, "action attribute '" + action.attribute + "'");
+    if (!iequals(in.next("IS"), "IS"))
+        syntax("IS expected in action");
+    action.value = in.value();
+    check_value(action.attribute, action.value);
+    return action;
+}
+
+// Actions joined by AND, after THEN or ELSE.
+std::vector<RuleAction> parse_actions(RuleTokens &in, const Network &network) {
+    std::vector<RuleAction> actions{parse_action(in, network)};
+    while (!in.done() && iequals(in.peek(), "AND")) {
+        in.next("AND");
+        actions.push_back(parse_action(in, network));
+    }
+    return actions;
+}
+
+// The line of a premise.
+std::string premise_text(const Premise &premise) {
+    static const char *const words[] = {"IF", "AND", "OR"};
+    std::string text = words[static_cast<int>(premise.conjunction)];
+    text += " " + premise.object;
+    if (!premise.id.empty())
+        text += " " + premise.id;
+    return text + " " + premise.attribute + " " + premise.relation + " " + premise.value;
+}
+
+// The line of an action, opened by `keyword`.
+std::string action_text(const char *keyword, const RuleAction &action) {
+    return std::string(keyword) + " " + action.object + " " + action.id + " " + action.attribute + " IS " +
+           action.value;
+}
+
+} // namespace
+
+Control parse_control(const std::vector<std::string> &tokens, const Network &network) {
+    if (tokens.size() < 6)
+        throw ModelError(Status::MissingField, "control needs LINK id action IF|AT ...");
+    if (!iequals(tokens[0], "LINK"))
+        syntax("control must start with LINK");
+    Control control;
+    control.link = tokens[1];
+    const Link &link = require_link(network, "LINK", control.link);
+    if (iequals(tokens[2], "OPEN"))
+        control.action = ControlAction::Open;
+    else if (iequals(tokens[2], "CLOSED"))
+        control.action = ControlAction::Closed;
+    else if (link.kind == LinkKind::Pipe)
+        throw ModelError(Status::BadValue, "a pipe control sets OPEN or CLOSED");
+    else {
+        control.action = ControlAction::Setting;
+        control.setting = require_number(tokens[2], "control setting");
+    }
+    if (iequals(tokens[3], "IF")) {
+        if (tokens.size() != 8 || !iequals(tokens[4], "NODE"))
+            syntax("expected IF NODE id ABOVE|BELOW value");
+        control.node = tokens[5];
+        require_node(network, "NODE", control.node);
+        if (iequals(tokens[6], "ABOVE"))
+            control.trigger = ControlTrigger::NodeAbove;
+        else if (iequals(tokens[6], "BELOW"))
+            control.trigger = ControlTrigger::NodeBelow;
+        else
+            syntax("expected ABOVE or BELOW, not '" + tokens[6] + "'");
+        control.level = require_number(tokens[7], "control level");
+        return control;
+    }
+    if (!iequals(tokens[3], "AT"))
+        syntax("expected IF or AT, not '" + tokens[3] + "'");
+    const std::vector<std::string> time(tokens.begin() + 5, tokens.end());
+    if (iequals(tokens[4], "TIME")) {
+        control.trigger = ControlTrigger::Time;
+        control.seconds = parse_duration(time);
+    } else if (iequals(tokens[4], "CLOCKTIME")) {
+        control.trigger = ControlTrigger::ClockTime;
+        control.seconds = parse_clocktime(time);
+    } else {
+        syntax("expected TIME or CLOCKTIME, not '" + tokens[4] + "'");
+    }
+    return control;
+}
+
+std::string format_control(const Control &control) {
+    std::string text = "LINK " + control.link + " ";
+    switch (control.action) {
+    case ControlAction::Open: text += "OPEN"; break;
+    case ControlAction::Closed: text += "CLOSED"; break;
+    case ControlAction::Setting: text += format_number(control.setting); break;
+    }
+    switch (control.trigger) {
+    case ControlTrigger::NodeAbove:
+    case ControlTrigger::NodeBelow:
+        return text + " IF NODE " + control.node +
+               (control.trigger == ControlTrigger::NodeAbove ? " ABOVE " : " BELOW ") + format_number(control.level);
+    case ControlTrigger::Time: return text + " AT TIME " + format_duration(control.seconds);
+    case ControlTrigger::ClockTime: return text + " AT CLOCKTIME " + format_clocktime(control.seconds);
+    }
+    return text;
+}
+
+Rule parse_rule(const std::vector<std::string> &tokens, const Network &network) {
+    RuleTokens in(tokens);
+    Rule rule;
+    rule.id = require_id(in.next("rule identifier"));
+    if (!iequals(in.next("IF"), "IF"))
+        syntax("rule must begin with IF");
+    rule.premises.push_back(parse_premise(in, Conjunction::If, network));
+    while (!in.done() && is_one_of(in.peek(), {"AND", "OR"})) {
+        const Conjunction conjunction = iequals(in.next("AND"), "AND") ? Conjunction::And : Conjunction::Or;
+        rule.premises.push_back(parse_premise(in, conjunction, network));
+    }
+    if (in.done() || !iequals(in.next("THEN"), "THEN"))
+        syntax("THEN expected in rule '" + rule.id + "'");
+    rule.then_actions = parse_actions(in, network);
+    if (!in.done() && iequals(in.peek(), "ELSE")) {
+        in.next("ELSE");
+        rule.else_actions = parse_actions(in, network);
+    }
+    if (!in.done() && iequals(in.peek(), "PRIORITY")) {
+        in.next("PRIORITY");
+        rule.priority = require_number(in.next("priority"), "rule priority");
+    }
+    if (!in.done())
+        syntax("unexpected '" + in.peek() + "' in rule '" + rule.id + "'");
+    return rule;
+}
+
+std::vector<std::string> format_rule(const Rule &rule) {
+    std::vector<std::string> lines{"RULE " + rule.id};
+    for (const auto &premise : rule.premises)
+        lines.push_back(premise_text(premise));
+    for (std::size_t i = 0; i < rule.then_actions.size(); ++i)
+        lines.push_back(action_text(i == 0 ? "THEN" : "AND", rule.then_actions[i]));
+    for (std::size_t i = 0; i < rule.else_actions.size(); ++i)
+        lines.push_back(action_text(i == 0 ? "ELSE" : "AND", rule.else_actions[i]));
+    if (rule.priority)
+        lines.push_back("PRIORITY " + format_number(*rule.priority));
+    return lines;
+}
+
+bool rule_names(const Rule &rule, bool node, const std::string &id) {
+    for (const auto &premise : rule.premises) {
+        const bool node_object = is_one_of(premise.object, {"NODE", "JUNCTION", "RESERVOIR", "TANK"});
+        if (premise.object != "SYSTEM" && node_object == node && premise.id == id)
+            return true;
+    }
+    if (node)
+        return false;
+    for (const auto *actions : {&rule.then_actions, &rule.else_actions})
+        for (const auto &action : *actions)
+            if (action.id == id)
+                return true;
+    return false;
+}
+
+} // namespace pyqul::model

@@ -1,0 +1,239 @@
+// inp_lines.cpp - parsing and writing the element lines of network files.
+#include "model/inp_lines.hpp"
+
+#include "model/status.hpp"
+#include "model/text.hpp"
+
+namespace pyqul::model {
+
+namespace {
+
+constexpr std::string_view valve_names[] = {"PRV", "PSV", "PBV", "FCV", "TCV", "GPV"};
+
+// Checks the field count of a line against its form.
+void require_count(const std::vector<std::string> &tokens, std::size_t least, std::size_t most, const char *form) {
+    if (tokens.size() < least)
+        throw ModelError(Status::MissingField, std::string("expected ") + form);
+    if (tokens.size() > most)
+        throw ModelError(Status::ExtraField, "'" + tokens[most] + "' after " + form);
+}
+
+// A number above 0, or BadValue.
+double positive(const std::string &token, const char *what) {
+    const double value = require_number(token, what);
+    if (!(value > 0.0))
+        throw ModelError(Status::BadValue, std::string(what) + " must be above 0");
+    return value;
+}
+
+// A number of at least 0, or BadValue.
+double non_negative(const std::string &token, const char *what) {
+    const double value = require_number(token, what);
+    if (value < 0.0)
+        throw ModelError(Status::BadValue, std::string(what) + " must not be negative");
+    return value;
+}
+
+// The identifier of an existing pattern, or UnknownPattern.
+const std::string &known_pattern(const Network &network, const std::string &id) {
+    if (!network.patterns.contains(id))
+        throw ModelError(Status::UnknownPattern, "'" + id + "'");
+    return id;
+}
+
+// The identifier of an existing curve, or UnknownCurve.
+const std::string &known_curve(const Network &network, const std::string &id) {
+    if (!network.curves.contains(id))
+        throw ModelError(Status::UnknownCurve, "'" + id + "'");
+    return id;
+}
+
+// The fields of a [TANKS] line after the identifier.
+Node parse_tank(Node node, const std::vector<std::string> &tokens, const Network &network) {
+    require_count(tokens, 6, 9, "id elevation initlevel minlevel maxlevel diameter [minvol [curve [overflow]]]");
+    node.elevation = require_number(tokens[1], "elevation");
+    node.initial_level = non_negative(tokens[2], "initial level");
+    node.min_level = non_negative(tokens[3], "minimum level");
+    node.max_level = non_negative(tokens[4], "maximum level");
+    node.diameter = non_negative(tokens[5], "diameter");
+    if (tokens.size() > 6)
+        node.min_volume = non_negative(tokens[6], "minimum volume");
+    if (tokens.size() > 7 && tokens[7] != "*")
+        node.volume_curve = known_curve(network, tokens[7]);
+    if (tokens.size() > 8) {
+        if (!iequals(tokens[8], "YES") && !iequals(tokens[8], "NO"))
+            throw ModelError(Status::BadValue, "overflow is YES or NO, not '" + tokens[8] + "'");
+        node.overflow = iequals(tokens[8], "YES");
+    }
+    if (node.min_level > node.max_level || node.initial_level < node.min_level ||
+        node.initial_level > node.max_level)
+        throw ModelError(Status::BadValue, "tank levels must satisfy minimum <= initial <= maximum");
+    return node;
+}
+
+// The pump keywords after the end nodes: HEAD curve, POWER value, SPEED value, PATTERN id.
+void parse_pump_fields(Link &link, const std::vector<std::string> &tokens, const Network &network) {
+    if ((tokens.size() - 3) % 2 != 0)
+        throw ModelError(Status::MissingField, "pump keywords come with a value");
+    for (std::size_t i = 3; i < tokens.size(); i += 2) {
+        const std::string &keyword = tokens[i];
+        const std::string &value = tokens[i + 1];
+        if (iequals(keyword, "HEAD"))
+            link.curve = known_curve(network, value);
+        else if (iequals(keyword, "POWER"))
+            link.power = positive(value, "pump power");
+        else if (iequals(keyword, "SPEED"))
+            link.speed = non_negative(value, "pump speed");
+        else if (iequals(keyword, "PATTERN"))
+            link.pattern = known_pattern(network, value);
+        else
+            throw ModelError(Status::UnknownKeyword, "pump keyword '" + keyword + "'");
+    }
+    if (link.curve.empty() && link.power == 0.0)
+        throw ModelError(Status::MissingField, "pump '" + link.id + "' needs HEAD or POWER");
+}
+
+} // namespace
+
+std::string_view link_status_keyword(LinkStatus status) {
+    return status == LinkStatus::Open ? "OPEN" : status == LinkStatus::Closed ? "CLOSED" : "ACTIVE";
+}
+
+std::string_view valve_type_keyword(ValveType type) { return valve_names[static_cast<int>(type)]; }
+
+Node parse_node_line(NodeKind kind, const std::vector<std::string> &tokens, const Network &network) {
+    Node node;
+    node.kind = kind;
+    if (tokens.empty())
+        throw ModelError(Status::MissingField, "node identifier expected");
+    node.id = require_id(tokens[0]);
+    switch (kind) {
+    case NodeKind::Junction:
+        require_count(tokens, 2, 4, "id elevation [demand [pattern]]");
+        node.elevation = require_number(tokens[1], "elevation");
+        if (tokens.size() > 2) {
+            Demand demand{std::string(default_demand_code), require_number(tokens[2], "demand"), {}};
+            if (tokens.size() > 3)
+                demand.pattern = known_pattern(network, tokens[3]);
+            node.demands.push_back(std::move(demand));
+        }
+        return node;
+    case NodeKind::Reservoir:
+        require_count(tokens, 2, 3, "id head [pattern]");
+        node.elevation = require_number(tokens[1], "head");
+        if (tokens.size() > 2)
+            node.pattern = known_pattern(network, tokens[2]);
+        return node;
+    case NodeKind::Tank: return parse_tank(std::move(node), tokens, network);
+    }
+    return node;
+}
+
+Link parse_link_line(LinkKind kind, const std::vector<std::string> &tokens, const Network &network) {
+    Link link;
+    link.kind = kind;
+    if (tokens.size() < 3)
+        throw ModelError(Status::MissingField, "expected id startnode endnode ...");
+    link.id = require_id(tokens[0]);
+    link.from = tokens[1];
+    link.to = tokens[2];
+    for (const std::string *end : {&link.from, &link.to})
+        if (!network.nodes().contains(*end))
+            throw ModelError(Status::UnknownNode, "'" + *end + "'");
+    switch (kind) {
+    case LinkKind::Pipe: {
+        require_count(tokens, 6, 8, "id node1 node2 length diameter roughness [minorloss [status]]");
+        link.length = positive(tokens[3], "length");
+        link.diameter = positive(tokens[4], "diameter");
+        link.roughness = positive(tokens[5], "roughness");
+        std::size_t next = 6;
+        if (tokens.size() > next && parse_number(tokens[next]))
+            link.minor_loss = non_negative(tokens[next++], "minor loss");
+        if (tokens.size() > next) {
+            const std::string &status = tokens[next++];
+            if (iequals(status, "CV"))
+                link.check_valve = true;
+            else if (iequals(status, "CLOSED"))
+                link.status = LinkStatus::Closed;
+            else if (!iequals(status, "OPEN"))
+                throw ModelError(Status::BadValue, "pipe status is OPEN, CLOSED or CV, not '" + status + "'");
+        }
+        if (tokens.size() > next)
+            throw ModelError(Status::ExtraField, "'" + tokens[next] + "'");
+        return link;
+    }
+    case LinkKind::Pump: parse_pump_fields(link, tokens, network); return link;
+    case LinkKind::Valve: {
+        require_count(tokens, 6, 7, "id node1 node2 diameter type setting [minorloss]");
+        link.status = LinkStatus::Active;
+        link.diameter = positive(tokens[3], "diameter");
+        bool known = false;
+        for (std::size_t i = 0; i < std::size(valve_names) && !known; ++i)
+            if (iequals(valve_names[i], tokens[4])) {
+                link.valve_type = static_cast<ValveType>(i);
+                known = true;
+            }
+        if (!known)
+            throw ModelError(Status::UnknownKeyword, "valve type '" + tokens[4] + "'");
+        if (link.valve_type == ValveType::GPV)
+            link.curve = known_curve(network, tokens[5]);
+        else
+            link.setting = require_number(tokens[5], "setting");
+        if (tokens.size() > 6)
+            link.minor_loss = non_negative(tokens[6], "minor loss");
+        return link;
+    }
+    }
+    return link;
+}
+
+bool junction_demand_inline(const Node &node) {
+    return node.demands.size() == 1 && node.demands.front().code == default_demand_code;
+}
+
+std::string node_line(const Node &node) {
+    std::string line = node.id + " " + format_number(node.elevation);
+    switch (node.kind) {
+    case NodeKind::Junction:
+        if (junction_demand_inline(node)) {
+            line += " " + format_number(node.demands.front().base);
+            if (!node.demands.front().pattern.empty())
+                line += " " + node.demands.front().pattern;
+        }
+        return line;
+    case NodeKind::Reservoir: return node.pattern.empty() ? line : line + " " + node.pattern;
+    case NodeKind::Tank:
+        line += " " + format_number(node.initial_level) + " " + format_number(node.min_level) + " " +
+                format_number(node.max_level) + " " + format_number(node.diameter) + " " +
+                format_number(node.min_volume) + " " + (node.volume_curve.empty() ? "*" : node.volume_curve);
+        return node.overflow ? line + " YES" : line;
+    }
+    return line;
+}
+
+std::string link_line(const Link &link) {
+    std::string line = link.id + " " + link.from + " " + link.to;
+    switch (link.kind) {
+    case LinkKind::Pipe:
+        return line + " " + format_number(link.length) + " " + format_number(link.diameter) + " " +
+               format_number(link.roughness) + " " + format_number(link.minor_loss) + " " +
+               (link.check_valve ? "CV" : std::string(link_status_keyword(link.status)));
+    case LinkKind::Pump:
+        if (!link.curve.empty())
+            line += " HEAD " + link.curve;
+        if (link.power > 0.0)
+            line += " POWER " + format_number(link.power);
+        if (link.speed != 1.0)
+            line += " SPEED " + format_number(link.speed);
+        if (!link.pattern.empty())
+            line += " PATTERN " + link.pattern;
+        return line;
+    case LinkKind::Valve:
+        return line + " " + format_number(link.diameter) + " " + std::string(valve_type_keyword(link.valve_type)) +
+               " " + (link.valve_type == ValveType::GPV ? link.curve : format_number(link.setting)) + " " +
+               format_number(link.minor_loss);
+    }
+    return line;
+}
+
+} // namespace pyqul::model

@@ -1,0 +1,421 @@
+// inp_reader.cpp - network file parsing: sections, dependency stages and line handlers.
+#include "model/inp_reader.hpp"
+
+#include "model/access.hpp"
+#include "model/attributes.hpp"
+#include "model/inp_lines.hpp"
+#include "model/text.hpp"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace pyqul::model {
+
+namespace {
+
+enum class Section {
+    Title, Junctions, Reservoirs, Tanks, Pipes, Pumps, Valves, Demands, Patterns, Curves, Controls, Rules,
+    Coordinates, Vertices, Times, Options, Quality, Status, Emitters, Tags, Kept, DemandCodes, Zones,
+    Selections, Measures, RefDate, End,
+};
+
+struct SectionName {
+    std::string_view name;
+    Section section;
+    int stage; // sections are handled stage by stage, so that every reference is defined first
+};
+
+// Stage 0 holds what refers to nothing; 1 nodes; 2 links; 3 what refers to elements.
+constexpr SectionName section_names[] = {
+    {"TITLE", Section::Title, 0},         {"PATTERNS", Section::Patterns, 0},
+    {"CURVES", Section::Curves, 0},       {"TIMES", Section::Times, 0},
+    {"DEMAND CODES", Section::DemandCodes, 0}, {"REFDATE", Section::RefDate, 0},
+    {"ENERGY", Section::Kept, 0},         {"REACTIONS", Section::Kept, 0},
+    {"SOURCES", Section::Kept, 0},        {"MIXING", Section::Kept, 0},
+    {"REPORT", Section::Kept, 0},         {"LABELS", Section::Kept, 0},
+    {"BACKDROP", Section::Kept, 0},       {"LEAKAGE", Section::Kept, 0},
+    {"JUNCTIONS", Section::Junctions, 1},
+    {"RESERVOIRS", Section::Reservoirs, 1}, {"TANKS", Section::Tanks, 1},
+    {"PIPES", Section::Pipes, 2},         {"PUMPS", Section::Pumps, 2},
+    {"VALVES", Section::Valves, 2},       {"DEMANDS", Section::Demands, 3},
+    {"CONTROLS", Section::Controls, 3},   {"RULES", Section::Rules, 3},
+    {"COORDINATES", Section::Coordinates, 3}, {"VERTICES", Section::Vertices, 3},
+    {"OPTIONS", Section::Options, 3},     {"QUALITY", Section::Quality, 3},
+    {"STATUS", Section::Status, 3},       {"EMITTERS", Section::Emitters, 3},
+    {"TAGS", Section::Tags, 3},           {"ZONES", Section::Zones, 3},
+    {"SELECTIONS", Section::Selections, 3}, {"MEASURES", Section::Measures, 3},
+    {"END", Section::End, 0},
+};
+constexpr int stage_count = 4;
+
+// One line of the file with its place.
+struct Line {
+    std::size_t number;
+    const SectionName *section;
+    std::string_view text;
+};
+
+class InpParser {
+public:
+    explicit InpParser(std::string_view source) : source_(source) {}
+
+    // Splits the text into section lines, then handles them stage by stage.
+    Project parse(std::string_view text) {
+        const std::vector<Line> lines = split(text);
+        for (int stage = 0; stage < stage_count; ++stage)
+            for (const Line &line : lines)
+                if (line.section->stage == stage)
+                    handle_guarded(line);
+        finish_rule();
+        return std::move(project_);
+    }
+
+private:
+    [[noreturn]] void fail_at(std::size_t number, const ModelError &error) const {
+        throw ModelError(error.status(), std::string(source_) + ":" + std::to_string(number) + ": " + error.what());
+    }
+
+    std::vector<Line> split(std::string_view text) const {
+        // A UTF-8 byte order mark, written by some editors, is not part of the first line.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        std::vector<Line> lines;
+        const SectionName *section = nullptr;
+        std::size_t number = 0;
+        while (!text.empty() || number == 0) {
+            const std::size_t end = text.find('\n');
+            const std::string_view raw = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            ++number;
+            const std::string_view content = trim(raw);
+            if (!content.empty() && content.front() == '[') {
+                section = find_section(content, number);
+                if (section->section == Section::End)
+                    break;
+                continue;
+            }
+            if (content.empty() || content.front() == ';')
+                continue;
+            if (!section)
+                fail_at(number, ModelError(Status::Syntax, "data before the first section"));
+            lines.push_back({number, section, content});
+        }
+        return lines;
+    }
+
+    const SectionName *find_section(std::string_view header, std::size_t number) const {
+        const std::size_t close = header.find(']');
+        if (close == std::string_view::npos)
+            fail_at(number, ModelError(Status::Syntax, "section header without ']'"));
+        const std::string_view name = trim(header.substr(1, close - 1));
+        for (const auto &entry : section_names)
+            if (iequals(entry.name, name))
+                return &entry;
+        fail_at(number, ModelError(Status::UnknownSection, "[" + std::string(name.substr(0, 60)) + "]"));
+    }
+
+    void handle_guarded(const Line &line) {
+        try {
+            handle(line);
+        } catch (const ModelError &error) {
+            fail_at(line.number, ModelError(error.status(), std::string(error.what()) + " in [" +
+                                                                std::string(line.section->name) + "]"));
+        }
+    }
+
+    void handle(const Line &line) {
+        Network &network = project_.network;
+        Settings &settings = project_.settings;
+        if (line.section->section == Section::Title) {
+            settings.title.emplace_back(line.text);
+            return;
+        }
+        if (line.section->section == Section::Kept) {
+            keep(line);
+            return;
+        }
+        std::string comment;
+        const std::vector<std::string> tokens = tokenize(strip_comment(line.text, &comment));
+        if (tokens.empty())
+            return;
+        switch (line.section->section) {
+        case Section::Junctions: network.add_node(parse_node_line(NodeKind::Junction, tokens, network)); break;
+        case Section::Reservoirs: network.add_node(parse_node_line(NodeKind::Reservoir, tokens, network)); break;
+        case Section::Tanks: network.add_node(parse_node_line(NodeKind::Tank, tokens, network)); break;
+        case Section::Pipes: network.add_link(parse_link_line(LinkKind::Pipe, tokens, network)); break;
+        case Section::Pumps: network.add_link(parse_link_line(LinkKind::Pump, tokens, network)); break;
+        case Section::Valves: network.add_link(parse_link_line(LinkKind::Valve, tokens, network)); break;
+        case Section::Demands: demand(tokens, comment); break;
+        case Section::Patterns: pattern(tokens); break;
+        case Section::Curves: curve(tokens); break;
+        case Section::Controls: network.controls.push_back(parse_control(tokens, network)); break;
+        case Section::Rules: rule_line(line.number, tokens); break;
+        case Section::Coordinates: coordinates(tokens); break;
+        case Section::Vertices: vertex(tokens); break;
+        case Section::Times: apply_time_line(settings.times, tokens); break;
+        case Section::Options: option(tokens); break;
+        case Section::Quality: node_value(tokens, "INITIAL_QUALITY"); break;
+        case Section::Emitters: node_value(tokens, "EMITTER_COEFFICIENT"); break;
+        case Section::Status: status(tokens); break;
+        case Section::Tags: tag(tokens); break;
+        case Section::DemandCodes: demand_code(tokens); break;
+        case Section::Zones: zone(tokens); break;
+        case Section::Selections: selection(tokens); break;
+        case Section::Measures: measure(tokens); break;
+        case Section::RefDate: settings.reference_date = parse_date(tokens); break;
+        case Section::Title:
+        case Section::Kept:
+        case Section::End: break;
+        }
+    }
+
+    void keep(const Line &line) {
+        auto &kept = project_.settings.kept_sections;
+        if (kept.empty() || kept.back().name != line.section->name)
+            kept.push_back({std::string(line.section->name), {}});
+        kept.back().lines.emplace_back(line.text);
+    }
+
+    static void require_size(const std::vector<std::string> &tokens, std::size_t least, std::size_t most,
+                             const char *form) {
+        if (tokens.size() < least)
+            throw ModelError(Status::MissingField, std::string("expected ") + form);
+        if (tokens.size() > most)
+            throw ModelError(Status::ExtraField, "'" + tokens[most] + "' after " + form);
+    }
+
+    Node &node_of(const std::string &id) {
+        const auto pos = project_.network.nodes().find(id);
+        if (!pos)
+            throw ModelError(Status::UnknownNode, "'" + id + "'");
+        return project_.network.node(*pos);
+    }
+
+    Link &link_of(const std::string &id) {
+        const auto pos = project_.network.links().find(id);
+        if (!pos)
+            throw ModelError(Status::UnknownLink, "'" + id + "'");
+        return project_.network.link(*pos);
+    }
+
+    // A [DEMANDS] line: the first one of a junction replaces the demand of its [JUNCTIONS] line.
+    void demand(const std::vector<std::string> &tokens, const std::string &category) {
+        require_size(tokens, 2, 3, "junction demand [pattern] [;category]");
+        Node &node = node_of(tokens[0]);
+        if (node.kind != NodeKind::Junction)
+            throw ModelError(Status::BadValue, "'" + node.id + "' is not a junction");
+        Demand entry{category.empty() ? std::string(default_demand_code) : category,
+                     require_number(tokens[1], "demand"), {}};
+        if (tokens.size() > 2) {
+            if (!project_.network.patterns.contains(tokens[2]))
+                throw ModelError(Status::UnknownPattern, "'" + tokens[2] + "'");
+            entry.pattern = tokens[2];
+        }
+        project_.network.ensure_code(entry.code);
+        if (demands_replaced_.insert(node.id).second)
+            node.demands.clear();
+        node.demands.push_back(std::move(entry));
+    }
+
+    void pattern(const std::vector<std::string> &tokens) {
+        require_size(tokens, 2, tokens.size(), "id multiplier...");
+        Pattern *target = project_.network.patterns.get(tokens[0]);
+        if (!target)
+            target = &project_.network.patterns.add({require_id(tokens[0]), {}});
+        for (std::size_t i = 1; i < tokens.size(); ++i)
+            target->factors.push_back(require_number(tokens[i], "multiplier"));
+    }
+
+    void curve(const std::vector<std::string> &tokens) {
+        if (tokens.size() < 3 || tokens.size() % 2 == 0)
+            throw ModelError(Status::MissingField, "expected id x y [x y...]");
+        Curve *target = project_.network.curves.get(tokens[0]);
+        if (!target)
+            target = &project_.network.curves.add({require_id(tokens[0]), {}});
+        for (std::size_t i = 1; i < tokens.size(); i += 2)
+            target->points.push_back({require_number(tokens[i], "x"), require_number(tokens[i + 1], "y")});
+    }
+
+    // [RULES] lines: "RULE id" opens a rule whose clauses follow on the next lines.
+    void rule_line(std::size_t number, const std::vector<std::string> &tokens) {
+        if (iequals(tokens[0], "RULE")) {
+            finish_rule();
+            require_size(tokens, 2, 2, "RULE id");
+            rule_tokens_ = {tokens[1]};
+            rule_line_ = number;
+            return;
+        }
+        if (rule_tokens_.empty())
+            throw ModelError(Status::Syntax, "rule clause before RULE");
+        rule_tokens_.insert(rule_tokens_.end(), tokens.begin(), tokens.end());
+    }
+
+    void finish_rule() {
+        if (rule_tokens_.empty())
+            return;
+        try {
+            Rule rule = parse_rule(rule_tokens_, project_.network);
+            if (project_.network.rules.contains(rule.id))
+                throw ModelError(Status::DuplicateId, "rule '" + rule.id + "'");
+            project_.network.rules.add(std::move(rule));
+        } catch (const ModelError &error) {
+            fail_at(rule_line_, ModelError(error.status(), std::string(error.what()) + " in [RULES]"));
+        }
+        rule_tokens_.clear();
+    }
+
+    void coordinates(const std::vector<std::string> &tokens) {
+        require_size(tokens, 3, 3, "node x y");
+        Node &node = node_of(tokens[0]);
+        node.position = Point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
+    }
+
+    void vertex(const std::vector<std::string> &tokens) {
+        require_size(tokens, 3, 3, "link x y");
+        link_of(tokens[0]).vertices.push_back({require_number(tokens[1], "x"), require_number(tokens[2], "y")});
+    }
+
+    void option(const std::vector<std::string> &tokens) {
+        Option entry = parse_option_line(tokens);
+        if (entry.key == "PATTERN" && !project_.network.patterns.contains(entry.value))
+            throw ModelError(Status::UnknownPattern, "'" + entry.value + "'");
+        project_.settings.set_option(entry.key, entry.value);
+    }
+
+    // A "node value" line setting one numeric attribute through the checked attribute edit.
+    void node_value(const std::vector<std::string> &tokens, std::string_view attribute) {
+        require_size(tokens, 2, 2, "node value");
+        const auto ref = find_element(project_.network, ElementType::Node, tokens[0]);
+        if (!ref)
+            throw ModelError(Status::UnknownNode, "'" + tokens[0] + "'");
+        write_value(project_, *ref, *find_attribute(attribute), tokens[1]);
+    }
+
+    // A [STATUS] line: OPEN, CLOSED or ACTIVE, or a number (pump speed or valve setting).
+    void status(const std::vector<std::string> &tokens) {
+        require_size(tokens, 2, 2, "link status");
+        Link &link = link_of(tokens[0]);
+        const std::string &value = tokens[1];
+        if (iequals(value, "OPEN"))
+            link.status = LinkStatus::Open;
+        else if (iequals(value, "CLOSED"))
+            link.status = LinkStatus::Closed;
+        else if (iequals(value, "ACTIVE") && link.kind == LinkKind::Valve)
+            link.status = LinkStatus::Active;
+        else if (link.kind == LinkKind::Pipe || !parse_number(value))
+            throw ModelError(Status::BadValue, "status '" + value + "' of '" + link.id + "'");
+        else if (link.kind == LinkKind::Pump) {
+            link.speed = require_number(value, "speed");
+            link.status = LinkStatus::Open;
+        } else {
+            link.setting = require_number(value, "setting");
+            link.status = LinkStatus::Active;
+        }
+    }
+
+    void tag(const std::vector<std::string> &tokens) {
+        require_size(tokens, 3, 3, "NODE|LINK id tag");
+        if (iequals(tokens[0], "NODE"))
+            node_of(tokens[1]).tag = require_id(tokens[2]);
+        else if (iequals(tokens[0], "LINK"))
+            link_of(tokens[1]).tag = require_id(tokens[2]);
+        else
+            throw ModelError(Status::UnknownKeyword, "'" + tokens[0] + "', expected NODE or LINK");
+    }
+
+    void demand_code(const std::vector<std::string> &tokens) {
+        require_size(tokens, 1, 2, "code [description]");
+        if (project_.network.codes.contains(tokens[0]))
+            throw ModelError(Status::DuplicateId, "demand code '" + tokens[0] + "'");
+        project_.network.codes.add({require_code(tokens[0]), tokens.size() > 1 ? tokens[1] : std::string()});
+    }
+
+    void zone(const std::vector<std::string> &tokens) {
+        require_size(tokens, 1, tokens.size(), "zone [node...]");
+        Zone *target = project_.network.zones.get(tokens[0]);
+        if (!target)
+            target = &project_.network.zones.add({require_code(tokens[0]), {}});
+        for (std::size_t i = 1; i < tokens.size(); ++i) {
+            node_of(tokens[i]);
+            target->nodes.push_back(tokens[i]);
+        }
+    }
+
+    void selection(const std::vector<std::string> &tokens) {
+        require_size(tokens, 2, tokens.size(), "name type [id...]");
+        const auto type = element_type_from_keyword(tokens[1]);
+        if (!type)
+            throw ModelError(Status::UnknownElementType, "'" + tokens[1] + "'");
+        Selection *target = project_.network.selections.get(tokens[0]);
+        if (!target)
+            target = &project_.network.selections.add({require_id(tokens[0]), *type, {}});
+        else if (target->type != *type)
+            throw ModelError(Status::BadValue, "selection '" + tokens[0] + "' holds another element type");
+        for (std::size_t i = 2; i < tokens.size(); ++i) {
+            if (!find_element(project_.network, *type, tokens[i]))
+                throw ModelError(is_node_type(*type) ? Status::UnknownNode : Status::UnknownLink,
+                                 "'" + tokens[i] + "'");
+            target->members.push_back(tokens[i]);
+        }
+    }
+
+    // A [MEASURES] line: "type id attribute time value", one point per line in time order.
+    void measure(const std::vector<std::string> &tokens) {
+        require_size(tokens, 5, 5, "type id attribute time value");
+        const auto type = element_type_from_keyword(tokens[0]);
+        if (!type)
+            throw ModelError(Status::UnknownElementType, "'" + tokens[0] + "'");
+        const auto ref = find_element(project_.network, *type, tokens[1]);
+        if (!ref)
+            throw ModelError(is_node_type(*type) ? Status::UnknownNode : Status::UnknownLink, "'" + tokens[1] + "'");
+        const AttributeInfo *attr = find_attribute(tokens[2]);
+        if (!attr || attr->value != ValueKind::Number)
+            throw ModelError(Status::UnknownAttribute, "'" + tokens[2] + "'");
+        const int index = static_cast<int>(attr->id);
+        const Measurement point{parse_duration({tokens[3]}), require_number(tokens[4], "value")};
+        auto &all = project_.network.series;
+        const ElementType family = family_of(*type);
+        for (auto &series : all)
+            if (series.family == family && series.element == tokens[1] && series.attribute == index) {
+                if (point.seconds <= series.points.back().seconds)
+                    throw ModelError(Status::BadTime, "measurements must be in increasing time order");
+                series.points.push_back(point);
+                return;
+            }
+        all.push_back({family, tokens[1], index, {point}});
+    }
+
+    std::string_view source_;
+    Project project_;
+    std::set<std::string> demands_replaced_;
+    std::vector<std::string> rule_tokens_;
+    std::size_t rule_line_ = 0;
+};
+
+} // namespace
+
+Project parse_inp(std::string_view text, std::string_view source) { return InpParser(source).parse(text); }
+
+std::string read_file_bytes(const std::filesystem::path &path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw ModelError(Status::FileNotFound, "'" + path.string() + "'");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ModelError(Status::FileUnreadable, "'" + path.string() + "'");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        throw ModelError(Status::FileUnreadable, "'" + path.string() + "'");
+    return std::move(bytes).str();
+}
+
+Outcome read_inp_file(const std::filesystem::path &path, Project &project) noexcept {
+    return guarded([&] {
+        Project loaded = parse_inp(read_file_bytes(path), path.filename().string());
+        project = std::move(loaded);
+    });
+}
+
+} // namespace pyqul::model

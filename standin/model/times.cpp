@@ -1,0 +1,254 @@
+// times.cpp - time values, the [TIMES] keywords and the reference date.
+#include "model/times.hpp"
+
+#include "model/status.hpp"
+#include "model/text.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace pyqul::model {
+
+namespace {
+
+constexpr std::int64_t seconds_per_day = 86400;
+// Longest time accepted (about 31,700 years): far beyond any simulation, and it keeps
+// every conversion to a 64-bit integer exact and free of overflow.
+constexpr double max_seconds = 1e12;
+
+enum class TimeKind { Duration, Clock, Statistic };
+
+struct TimeKey {
+    std::string_view keyword;
+    std::int64_t Times::*field;
+    TimeKind kind;
+};
+
+// The [TIMES] keywords in dictionary order, with the field each sets.
+const std::vector<TimeKey> &time_keys() {
+    static const std::vector<TimeKey> keys{
+        {"DURATION", &Times::duration, TimeKind::Duration},
+        {"HYDRAULIC TIMESTEP", &Times::hydraulic_step, TimeKind::Duration},
+        {"QUALITY TIMESTEP", &Times::quality_step, TimeKind::Duration},
+        {"RULE TIMESTEP", &Times::rule_step, TimeKind::Duration},
+        {"PATTERN TIMESTEP", &Times::pattern_step, TimeKind::Duration},
+        {"PATTERN START", &Times::pattern_start, TimeKind::Duration},
+        {"REPORT TIMESTEP", &Times::report_step, TimeKind::Duration},
+        {"REPORT START", &Times::report_start, TimeKind::Duration},
+        {"START CLOCKTIME", &Times::start_clocktime, TimeKind::Clock},
+        {"STATISTIC", nullptr, TimeKind::Statistic},
+    };
+    return keys;
+}
+
+constexpr std::string_view statistics[] = {"NONE", "AVERAGED", "MINIMUM", "MAXIMUM", "RANGE"};
+
+// Throws BadTime quoting the time tokens.
+[[noreturn]] void bad_time(const std::vector<std::string> &tokens) {
+    throw ModelError(Status::BadTime, "'" + join(tokens, 0) + "'");
+}
+
+// True when `text` begins with `prefix` (any case).
+bool starts_with_word(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+// Hours of an "h:mm[:ss]" text, or nothing when it is not one.
+std::optional<double> clock_hours(std::string_view text) {
+    double hours = 0.0;
+    double scale = 1.0;
+    int parts = 0;
+    while (true) {
+        const std::size_t colon = text.find(':');
+        const auto part = parse_number(text.substr(0, colon));
+        if (!part || *part < 0.0 || (parts > 0 && *part >= 60.0))
+            return std::nullopt;
+        hours += *part * scale;
+        scale /= 60.0;
+        ++parts;
+        if (colon == std::string_view::npos)
+            break;
+        text.remove_prefix(colon + 1);
+    }
+    if (parts < 2 || parts > 3)
+        return std::nullopt;
+    return hours;
+}
+
+// Seconds of `hours`, refusing negative and absurdly large values.
+std::int64_t to_seconds(double hours, const std::vector<std::string> &tokens) {
+    const double seconds = hours * 3600.0;
+    if (!(seconds >= 0.0) || seconds > max_seconds)
+        bad_time(tokens);
+    return static_cast<std::int64_t>(std::llround(seconds));
+}
+
+} // namespace
+
+std::int64_t parse_duration(const std::vector<std::string> &tokens) {
+    if (tokens.empty() || tokens.size() > 2)
+        bad_time(tokens);
+    if (tokens[0].find(':') != std::string::npos) {
+        const auto hours = clock_hours(tokens[0]);
+        if (!hours || tokens.size() != 1)
+            bad_time(tokens);
+        return to_seconds(*hours, tokens);
+    }
+    const auto value = parse_number(tokens[0]);
+    if (!value)
+        bad_time(tokens);
+    double per_hour = 1.0;
+    if (tokens.size() == 2) {
+        const std::string &unit = tokens[1];
+        if (starts_with_word(unit, "SEC"))
+            per_hour = 3600.0;
+        else if (starts_with_word(unit, "MIN"))
+            per_hour = 60.0;
+        else if (starts_with_word(unit, "HOUR"))
+            per_hour = 1.0;
+        else if (starts_with_word(unit, "DAY"))
+            per_hour = 1.0 / 24.0;
+        else
+            bad_time(tokens);
+    }
+    return to_seconds(*value / per_hour, tokens);
+}
+
+std::int64_t parse_clocktime(const std::vector<std::string> &tokens) {
+    if (tokens.empty())
+        bad_time(tokens);
+    const std::string &last = tokens.back();
+    const bool am = iequals(last, "AM");
+    const bool pm = iequals(last, "PM");
+    if (!am && !pm) {
+        const std::int64_t seconds = parse_duration(tokens);
+        if (seconds >= seconds_per_day)
+            bad_time(tokens);
+        return seconds;
+    }
+    if (tokens.size() != 2)
+        bad_time(tokens);
+    std::int64_t seconds = parse_duration({tokens[0]});
+    if (seconds >= 13 * 3600)
+        bad_time(tokens);
+    // 12 AM is midnight and 12 PM is noon.
+    if (seconds >= 12 * 3600)
+        seconds -= 12 * 3600;
+    return pm ? seconds + 12 * 3600 : seconds;
+}
+
+std::string format_duration(std::int64_t seconds) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return buffer;
+}
+
+std::string format_clocktime(std::int64_t seconds) {
+    const bool pm = seconds >= 12 * 3600;
+    std::int64_t hours12 = seconds / 3600 % 12;
+    if (hours12 == 0)
+        hours12 = 12;
+    return format_duration(hours12 * 3600 + seconds % 3600) + (pm ? " PM" : " AM");
+}
+
+void apply_time_line(Times &times, const std::vector<std::string> &tokens) {
+    const TimeKey *key = nullptr;
+    std::size_t used = 0;
+    for (const auto &candidate : time_keys()) {
+        const bool two_words = candidate.keyword.find(' ') != std::string_view::npos;
+        if (two_words && tokens.size() >= 2 && iequals(candidate.keyword, tokens[0] + " " + tokens[1])) {
+            key = &candidate;
+            used = 2;
+        } else if (!two_words && !tokens.empty() && iequals(candidate.keyword, tokens[0])) {
+            key = &candidate;
+            used = 1;
+        }
+        if (key)
+            break;
+    }
+    if (!key)
+        throw ModelError(Status::UnknownKeyword, "'" + join(tokens, 0) + "' in [TIMES]");
+    const std::vector<std::string> value(tokens.begin() + static_cast<std::ptrdiff_t>(used), tokens.end());
+    if (value.empty())
+        throw ModelError(Status::MissingField, "no value for " + std::string(key->keyword));
+    switch (key->kind) {
+    case TimeKind::Duration: times.*(key->field) = parse_duration(value); return;
+    case TimeKind::Clock: times.*(key->field) = parse_clocktime(value); return;
+    case TimeKind::Statistic:
+        for (std::string_view name : statistics)
+            if (value.size() == 1 && iequals(name, value[0])) {
+                times.statistic = std::string(name);
+                return;
+            }
+        throw ModelError(Status::UnknownKeyword, "statistic '" + join(value, 0) + "'");
+    }
+}
+
+std::vector<std::string> time_lines(const Times &times) {
+    std::vector<std::string> lines;
+    for (const auto &key : time_keys()) {
+        std::string value;
+        switch (key.kind) {
+        case TimeKind::Duration: value = format_duration(times.*(key.field)); break;
+        case TimeKind::Clock: value = format_clocktime(times.*(key.field)); break;
+        case TimeKind::Statistic: value = times.statistic; break;
+        }
+        lines.push_back(std::string(key.keyword) + " " + value);
+    }
+    return lines;
+}
+
+const std::vector<std::string_view> &time_keywords() {
+    static const std::vector<std::string_view> keywords = [] {
+        std::vector<std::string_view> result;
+        for (const auto &key : time_keys())
+            result.push_back(key.keyword);
+        return result;
+    }();
+    return keywords;
+}
+
+DateTime parse_date(const std::vector<std::string> &tokens) {
+    DateTime date;
+    if (tokens.empty() || tokens.size() > 2)
+        throw ModelError(Status::BadDate, "expected yyyy-mm-dd [hh:mm[:ss]]");
+    const auto fail = [&tokens]() { throw ModelError(Status::BadDate, "'" + join(tokens, 0) + "'"); };
+    const std::string &day_text = tokens[0];
+    if (day_text.size() != 10 || day_text[4] != '-' || day_text[7] != '-')
+        fail();
+    const auto year = parse_int(day_text.substr(0, 4));
+    const auto month = parse_int(day_text.substr(5, 2));
+    const auto day = parse_int(day_text.substr(8, 2));
+    if (!year || !month || !day || *year < 1 || *month < 1 || *month > 12 || *day < 1)
+        fail();
+    constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    const int days = month_days[*month - 1] + ((*month == 2 && leap) ? 1 : 0);
+    if (*day > days)
+        fail();
+    date.year = *year;
+    date.month = *month;
+    date.day = *day;
+    if (tokens.size() == 2) {
+        const auto hours = clock_hours(tokens[1]);
+        if (!hours || *hours >= 24.0)
+            fail();
+        const auto seconds = static_cast<int>(std::llround(*hours * 3600.0));
+        if (seconds >= 24 * 3600)
+            fail();
+        date.hour = seconds / 3600;
+        date.minute = seconds / 60 % 60;
+        date.second = seconds % 60;
+    }
+    return date;
+}
+
+std::string format_date(const DateTime &date) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day, date.hour,
+                  date.minute, date.second);
+    return buffer;
+}
+
+} // namespace pyqul::model
