@@ -19,6 +19,7 @@ void Engine::close() {
     open_ = false;
     density_.clear();
     head_losses_.clear();
+    project_ = model::Project{};
     folder_.reset();
 }
 

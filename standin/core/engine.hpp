@@ -7,6 +7,9 @@
 #include "core/density.hpp"
 #include "core/head_loss.hpp"
 #include "core/work_folder.hpp"
+#include "model/interpreter.hpp"
+#include "model/project.hpp"
+#include "model/sysvars.hpp"
 
 namespace pyqul::standin {
 
@@ -27,8 +30,8 @@ public:
     // folder also keeps it) and returns the build date code.
     int open(std::string_view folder);
 
-    // Closes the engine: forgets the tables and attachments and goes back to the process's
-    // current directory. The batch flag stays.
+    // Closes the engine: forgets the network model, the tables and attachments and goes back
+    // to the process's current directory. The batch flag and the system variables stay.
     void close();
 
     bool is_open() const noexcept { return open_; }
@@ -52,12 +55,21 @@ public:
     HeadLossTable &head_losses() noexcept { return head_losses_; }
     const HeadLossTable &head_losses() const noexcept { return head_losses_; }
 
+    // The network model, the system variables and the command interpreter that edits them;
+    // the interpreter finds files in the working folder.
+    model::Project &project() noexcept { return project_; }
+    model::SystemVariables &variables() noexcept { return variables_; }
+    model::Interpreter &interpreter() noexcept { return interpreter_; }
+
 private:
     bool open_ = false;
     int batch_ = 0;
     WorkFolder folder_;
     DensityTable density_;
     HeadLossTable head_losses_;
+    model::Project project_;
+    model::SystemVariables variables_;
+    model::Interpreter interpreter_{project_, variables_, [this](std::string_view name) { return resolve(name); }};
 };
 
 // The engine of this process: the engine calls carry no handle, so there is exactly one.
