@@ -4,6 +4,10 @@ Builds the bare module (bare.c) against the installed engine library, then times
 batchmode(1) and cwfold(b"x") in both, in the same run, and prints ns per call and the ratio.
 With --callgrind it also counts instructions per call under valgrind, which is repeatable.
 
+A third column shows the bare functions behind a minimal callable type of their own: the
+interpreter specialises calls to its built-in function type only, so that column is the
+least any callable object type can cost, and the last ratio is the frame's own share.
+
     python bench/bench_call.py [--callgrind]
 """
 import argparse
@@ -19,6 +23,8 @@ import _pyqulsim2025
 
 HERE = pathlib.Path(__file__).resolve().parent
 CALLS = {"batchmode(1)": "batchmode(1)", "cwfold(b'x')": "cwfold(b'x')"}
+# The same calls on the bare callable type (module _bare, names prefixed vc_).
+TYPED = {"batchmode(1)": "vc_batchmode(1)", "cwfold(b'x')": "vc_cwfold(b'x')"}
 
 
 def engine_folder():
@@ -38,14 +44,11 @@ def build_bare(folder):
 
 
 def time_calls(bare, repeat=7, number=200_000):
-    rows = []
-    for label, call in CALLS.items():
-        results = {}
-        for module in (bare, _pyqulsim2025):
-            best = min(timeit.repeat(call, globals=vars(module), repeat=repeat, number=number))
-            results[module.__name__] = best / number * 1e9
-        rows.append((label, results["_bare"], results["_pyqulsim2025"]))
-    return rows
+    def best(call, module):
+        return min(timeit.repeat(call, globals=vars(module), repeat=repeat, number=number)) / number * 1e9
+
+    return [(label, best(call, bare), best(TYPED[label], bare), best(call, _pyqulsim2025))
+            for label, call in CALLS.items()]
 
 
 CALLGRIND_SCRIPT = """
@@ -72,14 +75,12 @@ def instructions(folder, module, call, count):
 
 
 def count_instructions(folder):
-    rows = []
-    for label, call in CALLS.items():
-        per_call = {}
-        for module in ("_bare", "_pyqulsim2025"):
-            few, many = (instructions(folder, module, call, n) for n in (1_000, 21_000))
-            per_call[module] = (many - few) / 20_000
-        rows.append((label, per_call["_bare"], per_call["_pyqulsim2025"]))
-    return rows
+    def per_call(module, call):
+        few, many = (instructions(folder, module, call, n) for n in (1_000, 21_000))
+        return (many - few) / 20_000
+
+    return [(label, per_call("_bare", call), per_call("_bare", TYPED[label]), per_call("_pyqulsim2025", call))
+            for label, call in CALLS.items()]
 
 
 def main():
@@ -91,13 +92,16 @@ def main():
         sys.path.insert(0, str(folder))
         import _bare
 
-        print(f"{'call':16}{'bare ns':>10}{'binding ns':>12}{'ratio':>8}")
-        for label, bare_ns, ours_ns in time_calls(_bare):
-            print(f"{label:16}{bare_ns:10.1f}{ours_ns:12.1f}{ours_ns / bare_ns:8.2f}")
+        header = f"{'call':16}{'bare':>10}{'bare type':>11}{'binding':>10}{'ratio':>8}{'vs type':>9}"
+        print("ns per call\n" + header)
+        for label, bare_ns, typed_ns, ours_ns in time_calls(_bare):
+            print(f"{label:16}{bare_ns:10.1f}{typed_ns:11.1f}{ours_ns:10.1f}{ours_ns / bare_ns:8.2f}"
+                  f"{ours_ns / typed_ns:9.2f}")
         if options.callgrind:
-            print(f"\n{'call':16}{'bare instr':>12}{'binding instr':>15}{'ratio':>8}")
-            for label, bare_i, ours_i in count_instructions(folder):
-                print(f"{label:16}{bare_i:12.0f}{ours_i:15.0f}{ours_i / bare_i:8.2f}")
+            print("\ninstructions per call (callgrind)\n" + header)
+            for label, bare_i, typed_i, ours_i in count_instructions(folder):
+                print(f"{label:16}{bare_i:10.0f}{typed_i:11.0f}{ours_i:10.0f}{ours_i / bare_i:8.2f}"
+                      f"{ours_i / typed_i:9.2f}")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "decl.hpp"
+#include "fast.hpp"
 #include "slot.hpp"
 
 #include "engine.h"

@@ -147,7 +147,7 @@ bool convert_logical(PyObject *obj, int *out) {
     return true;
 }
 
-bool convert_text(PyObject *obj, CallState &call, const Routine &r, int index) {
+bool convert_text(PyObject *obj, TextStore &store, Text &out, const Routine &r, int index) {
     Ref keep;
     const char *source = nullptr;
     Py_ssize_t size = 0;
@@ -162,12 +162,13 @@ bool convert_text(PyObject *obj, CallState &call, const Routine &r, int index) {
         return false;
     }
     const int len = declared < 0 ? static_cast<int>(size) : declared;
-    char *buf = call.text_buffer(call.slots()[index], len);
+    char *buf = store.buffer(len);
     if (!buf) {
         PyErr_NoMemory();
         raise_text_message(r, index);
         return false;
     }
+    out = Text{buf, len};
     // Copy up to the first zero byte, then fill the rest with blanks.
     std::size_t copied = strnlen(source, static_cast<std::size_t>(size < len ? size : len));
     std::memcpy(buf, source, copied);
@@ -176,22 +177,23 @@ bool convert_text(PyObject *obj, CallState &call, const Routine &r, int index) {
     return true;
 }
 
-bool prepare_text_result(CallState &call, const Routine &r, int index) {
+bool prepare_text_result(TextStore &store, Text &out, const Routine &r, int index) {
     const int len = r.params[index].text_len;
-    char *buf = call.text_buffer(call.slots()[index], len);
+    char *buf = store.buffer(len);
     if (!buf) {
         PyErr_NoMemory();
         raise_text_message(r, index);
         return false;
     }
+    out = Text{buf, len};
     std::memset(buf, ' ', static_cast<std::size_t>(len));
     buf[len] = '\0';
     return true;
 }
 
-PyObject *finish_text_result(const Slot &slot) {
-    const char *buf = slot.text.data;
-    std::size_t end = static_cast<std::size_t>(slot.text.len);
+PyObject *finish_text_result(const Text &text) {
+    const char *buf = text.data;
+    std::size_t end = static_cast<std::size_t>(text.len);
     while (end > 0 && buf[end - 1] == ' ') --end;
     return PyBytes_FromStringAndSize(buf, static_cast<Py_ssize_t>(strnlen(buf, end)));
 }

@@ -19,9 +19,14 @@
 #include <type_traits>
 #include <utility>
 
+struct _object; // PyObject, which this header does not need in full
+
 namespace pyqul::frame {
 
 struct Slot;
+
+// A routine's own call entry: the interpreter's vectorcall signature.
+using FastCall = _object *(*)(_object *self, _object *const *args, std::size_t nargsf, _object *kwnames);
 
 // A text as the engine receives it: a blank-padded buffer, zero-terminated, and its length.
 struct Text {
@@ -110,6 +115,7 @@ template <class... A, void (*Fn)(A...)> struct Thunk<Fn> {
     static constexpr std::size_t arity = sizeof...(A);
     static constexpr CParam cparams[arity > 0 ? arity : 1] = {cparam_of<A>()...};
     static void invoke(Slot *slots);
+    static _object *fast(_object *self, _object *const *args, std::size_t nargsf, _object *kwnames);
     static void *address() { return reinterpret_cast<void *>(Fn); }
 };
 
@@ -125,6 +131,7 @@ struct Routine {
     bool checks_within = false;             // some dimension argument is DimCheck::Within
     std::uint8_t order[max_arguments] = {}; // argument indices in conversion order
     Invoke invoke = nullptr;
+    FastCall fast = nullptr;                // the entry for plain positional calls
     void *(*adaptation)() = nullptr;        // address of the adaptation routine, as `_cpointer` shows it
 
     constexpr int index_of(const char *param) const {
@@ -151,6 +158,7 @@ template <auto Fn, class... P> constexpr Routine declare(const char *name, P... 
     static_assert(detail::Thunk<Fn>::arity == n, "adaptation routine and declaration differ in length");
     Routine r{name, {Param(p)...}, static_cast<int>(n)};
     r.invoke = &detail::Thunk<Fn>::invoke;
+    r.fast = &detail::Thunk<Fn>::fast;
     r.adaptation = &detail::Thunk<Fn>::address;
     Role last = Role::Required;
     for (int i = 0; i < r.nparams; ++i) {

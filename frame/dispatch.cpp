@@ -11,7 +11,8 @@
 #include "module_state.hpp"
 #include "slot.hpp"
 
-#include <climits>
+#include <algorithm>
+#include <iterator>
 
 namespace pyqul::frame {
 
@@ -23,6 +24,10 @@ RoutineRuntime::RoutineRuntime(const Routine &r)
                           (p.check == DimCheck::Equal ? Step::Equal : 0);
         arguments[k] = Step{p.kind, r.order[k], static_cast<std::uint8_t>(flags)};
     }
+    // A routine of scalars and texts, converted in signature order, can take the fast entry.
+    simple = true;
+    for (int i = 0; i < r.nparams; ++i)
+        simple = simple && r.params[i].kind != Kind::Array && r.params[i].default_index < 0 && (i >= nargs || r.order[i] == i);
     for (int k = 0; k < nresults; ++k)
         results[k] = Step{r.params[nargs + k].kind, static_cast<std::uint8_t>(nargs + k), 0};
     format.assign(static_cast<std::size_t>(r.nrequired), 'O');
@@ -106,19 +111,11 @@ bool check_within(const Routine &r, const Slot *slots) {
     return true;
 }
 
-// A plain int within range, the common case, without leaving the call core.
-bool small_int(PyObject *obj, int *out) {
-    if (!PyLong_CheckExact(obj)) return false;
-    int overflow = 0;
-    const long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
-    if (overflow || v < INT_MIN || v > INT_MAX) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
 bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &call) {
     Slot *slots = call.slots();
     Slot &s = slots[step.index];
+    s.value.d = 0.0;
+    s.address = &s.value;
     const bool absent = obj == nullptr || (obj == Py_None && (step.flags & Step::Optional));
     switch (step.kind) {
     case Kind::Int:
@@ -137,7 +134,7 @@ bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &cal
         return true;
     }
     case Kind::Double: return absent || convert_real(obj, &s.value.d, r, step.index);
-    case Kind::Text: return convert_text(absent ? Py_None : obj, call, r, step.index);
+    case Kind::Text: return convert_text(absent ? Py_None : obj, call.texts(), s.text, r, step.index);
     case Kind::Array: {
         const Param &p = r.params[step.index];
         npy_intp dims[2];
@@ -157,7 +154,9 @@ bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &cal
 
 bool prepare_result(const Routine &r, Step step, CallState &call) {
     Slot &s = call.slots()[step.index];
-    if (step.kind == Kind::Text) return prepare_text_result(call, r, step.index);
+    s.value.d = 0.0;
+    s.address = &s.value;
+    if (step.kind == Kind::Text) return prepare_text_result(call.texts(), s.text, r, step.index);
     if (step.kind != Kind::Array) return true;
     const Param &p = r.params[step.index];
     npy_intp dims[2];
@@ -177,7 +176,7 @@ PyObject *result_value(Step step, CallState &call) {
     case Kind::Float: return PyFloat_FromDouble(s.value.f);
     case Kind::Double: return PyFloat_FromDouble(s.value.d);
     case Kind::Byte: return PyLong_FromLong(s.value.b);
-    case Kind::Text: return finish_text_result(s);
+    case Kind::Text: return finish_text_result(s.text);
     case Kind::Array: return call.take_array(s);
     }
     return nullptr;
@@ -201,18 +200,20 @@ PyObject *build_result(const RoutineRuntime &rt, CallState &call) {
 PyObject *call_routine(const RoutineRuntime &rt, PyObject *const *args, std::size_t nargsf, PyObject *kwnames) {
     const Routine &r = rt.routine;
     const Py_ssize_t n = PyVectorcall_NARGS(nargsf);
-    PyObject *given[max_arguments] = {};
+    // The common call passes every argument by position: they are read where they are.
+    PyObject *given[max_arguments];
     PyObject *const *objs = args;
     Ref tuple, dict;
     if (kwnames || n < rt.nrequired || n > rt.nargs) {
+        std::fill(std::begin(given), std::end(given), nullptr);
         if (!parse_with_interpreter(rt, args, n, kwnames, given, tuple, dict)) return nullptr;
         objs = given;
     } else if (n < rt.nargs) {
-        for (Py_ssize_t i = 0; i < n; ++i) given[i] = args[i];
+        std::fill(std::copy(args, args + n, given), std::end(given), nullptr);
         objs = given;
     }
 
-    CallState call(r.nparams);
+    CallState call;
     for (int k = 0; k < rt.nargs; ++k) {
         const Step step = rt.arguments[k];
         if (!convert_argument(r, step, objs[step.index], call)) return nullptr;

@@ -30,6 +30,7 @@ struct RoutineRuntime {
     int nrequired;
     int nargs;
     int nresults;
+    bool simple;                   // scalars and texts only, converted in signature order
     Step arguments[max_arguments]; // in conversion order
     Step results[max_params];      // in signature order
     std::string format;

@@ -19,16 +19,6 @@ namespace pyqul::frame {
 
 namespace {
 
-struct Object {
-    PyObject_HEAD
-    vectorcallfunc vectorcall;
-    PyObject *dict;
-    const RoutineRuntime *runtime; // null for the data object
-    const DataObject *data;        // null for a routine object
-    PyObject *arrays;              // data object: a tuple of the variables' arrays
-};
-
-Object *as_object(PyObject *o) { return reinterpret_cast<Object *>(o); }
 
 PyObject *call_routine_object(PyObject *self, PyObject *const *args, std::size_t nargsf, PyObject *kwnames) {
     return call_routine(*as_object(self)->runtime, args, nargsf, kwnames);
@@ -196,7 +186,7 @@ bool ready_object_type() {
 }
 
 PyObject *new_routine_object(const RoutineRuntime &rt) {
-    Ref self(reinterpret_cast<PyObject *>(new_object(call_routine_object)));
+    Ref self(reinterpret_cast<PyObject *>(new_object(rt.simple ? rt.routine.fast : call_routine_object)));
     if (!self) return nullptr;
     as_object(self.get())->runtime = &rt;
     Ref name(PyUnicode_FromFormat("function %s", rt.routine.name));

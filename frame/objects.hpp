@@ -22,6 +22,18 @@ struct DataObject {
     const char *doc_line; // "  pyqulsim --- vers_quldll,sz_sid,sz_lid."
 };
 
+// The object type's layout: a routine object, or the data object.
+struct Object {
+    PyObject_HEAD
+    vectorcallfunc vectorcall;
+    PyObject *dict;
+    const RoutineRuntime *runtime; // null for the data object
+    const DataObject *data;        // null for a routine object
+    PyObject *arrays;              // data object: a tuple of the variables' arrays
+};
+
+inline Object *as_object(PyObject *o) { return reinterpret_cast<Object *>(o); }
+
 // Makes the object type ready under the module's name; false with an exception on failure.
 bool ready_object_type();
 

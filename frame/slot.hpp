@@ -51,33 +51,38 @@ private:
     int count_ = 0;
 };
 
-// Everything one call holds: its slots, numbers zero and texts empty at the start, and the
-// text buffers and arrays it allocated, all freed when the call ends, whichever way it ends.
+// The text buffers of one call: small ones in place, larger ones on the heap, all freed when
+// the call ends.
+class TextStore {
+public:
+    TextStore() = default;
+    TextStore(const TextStore &) = delete;
+    TextStore &operator=(const TextStore &) = delete;
+
+    // A buffer of `len` bytes plus a zero byte, or null when there is no memory.
+    char *buffer(int len) {
+        const std::size_t size = static_cast<std::size_t>(len) + 1;
+        if (size <= sizeof arena_ - used_) {
+            char *buf = arena_ + used_;
+            used_ += size;
+            return buf;
+        }
+        std::unique_ptr<char[]> heap(new (std::nothrow) char[size]);
+        return heap ? heap_.push(std::move(heap)).get() : nullptr;
+    }
+
+private:
+    char arena_[256];
+    std::size_t used_ = 0;
+    SmallStack<std::unique_ptr<char[]>, max_params> heap_;
+};
+
+// Everything one call holds: its slots, and the text buffers and arrays it allocated, all freed
+// when the call ends, whichever way it ends.
 class CallState {
 public:
-    explicit CallState(int nparams) {
-        for (int i = 0; i < nparams; ++i) {
-            slots_[i].value.d = 0.0;
-            slots_[i].address = &slots_[i].value;
-        }
-    }
-
     Slot *slots() { return slots_; }
-
-    // A text buffer of `len` bytes plus a zero byte, or null when there is no memory.
-    char *text_buffer(Slot &slot, int len) {
-        const std::size_t size = static_cast<std::size_t>(len) + 1;
-        char *buf;
-        if (size <= sizeof arena_ - arena_used_) {
-            buf = arena_ + arena_used_;
-            arena_used_ += size;
-        } else {
-            std::unique_ptr<char[]> heap(new (std::nothrow) char[size]);
-            buf = heap ? buffers_.push(std::move(heap)).get() : nullptr;
-        }
-        slot.text = Text{buf, len};
-        return buf;
-    }
+    TextStore &texts() { return texts_; }
 
     // Keeps `array` (a new reference) in the slot until the call ends or `take_array` hands it on.
     void keep_array(Slot &slot, PyObject *array) { slot.array = arrays_.push(Ref(array)).get(); }
@@ -90,9 +95,7 @@ public:
 
 private:
     Slot slots_[max_params];
-    char arena_[256];
-    std::size_t arena_used_ = 0;
-    SmallStack<std::unique_ptr<char[]>, max_params> buffers_;
+    TextStore texts_;
     SmallStack<Ref, max_params> arrays_;
 };
 

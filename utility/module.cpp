@@ -3,7 +3,7 @@
 #include "shear.hpp"
 
 #include "module.hpp"
-#include "slot.hpp"
+#include "fast.hpp"
 
 namespace pyqul::utility {
 

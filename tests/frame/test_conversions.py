@@ -10,6 +10,15 @@ BATCH = "_pyqulsim2025.batchmode() 1st argument (batch) can't be converted to in
 FOLDER = "string_from_pyobj failed in converting 1st argument`folder' of _pyqulsim2025.cwfold to C string"
 
 
+# Positional calls take each routine's own fast entry; keyword calls the generic call core.
+# Both must convert alike.
+STYLES = {
+    "positional": lambda fn, name, value: fn(value),
+    "keyword": lambda fn, name, value: fn(**{name: value}),
+}
+style = pytest.mark.parametrize("call_style", sorted(STYLES))
+
+
 def received(probe, call):
     [(name, args)] = probe.calls()
     assert name == call
@@ -26,8 +35,9 @@ class Indexable:
     (2 + 1j, 2), (True, 1), (np.int64(-2147483648), -2147483648), (np.array([4.7, 1.0]), 4),
     (np.float32(2.5), 2), (Indexable(), 42), (2147483647, 2147483647),
 ])
-def test_integer_argument_reaches_the_engine_converted(probe, value, expected):
-    sim.batchmode(value)
+@style
+def test_integer_argument_reaches_the_engine_converted(probe, call_style, value, expected):
+    STYLES[call_style](sim.batchmode, "batch", value)
     assert received(probe, "SetBatchMode") == {"batch": expected}
 
 
@@ -43,9 +53,10 @@ def test_integer_argument_reaches_the_engine_converted(probe, value, expected):
     (float("nan"), ValueError, BATCH),
     ({}, TypeError, BATCH),
 ])
-def test_integer_argument_failures_make_no_engine_call(probe, value, error, message):
+@style
+def test_integer_argument_failures_make_no_engine_call(probe, call_style, value, error, message):
     with pytest.raises(error) as info:
-        sim.batchmode(value)
+        STYLES[call_style](sim.batchmode, "batch", value)
     assert type(info.value) is error and str(info.value) == message
     assert probe.calls() == []
 
@@ -64,8 +75,9 @@ def test_self_containing_sequence_fails_instead_of_looping(probe):
     (np.array(b"abc"), b"abc"), (np.frombuffer(b"xy\0z", dtype="S1"), b"xy"),
     (b"x" * 5000, b"x" * 5000),
 ])
-def test_text_argument_reaches_the_engine_blank_filled(probe, value, expected):
-    sim.cwfold(value)
+@style
+def test_text_argument_reaches_the_engine_blank_filled(probe, call_style, value, expected):
+    STYLES[call_style](sim.cwfold, "folder", value)
     assert received(probe, "cChangeWorkFolder")["folder"] == expected
 
 
@@ -73,9 +85,10 @@ def test_text_argument_reaches_the_engine_blank_filled(probe, value, expected):
     ("caf\u00e9", UnicodeError),
     (np.arange(6, dtype=np.int8).reshape(2, 3)[:, ::2], ValueError),
 ])
-def test_text_argument_failures_make_no_engine_call(probe, value, error):
+@style
+def test_text_argument_failures_make_no_engine_call(probe, call_style, value, error):
     with pytest.raises(error) as info:
-        sim.cwfold(value)
+        STYLES[call_style](sim.cwfold, "folder", value)
     assert str(info.value) == FOLDER
     assert probe.calls() == []
 
