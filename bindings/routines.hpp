@@ -13,6 +13,26 @@ extern const Routine inivto, inivtofld, closevto, batchmode, cwfold;
 extern const Routine dll_version;
 #endif
 
+// Commands and keywords.
+extern const Routine addcmd, gencmd, keyword, modulekeyword, attrkeyword, commit, cmd, cmdfile;
+#if PYQUL_FEATURE_LEVEL >= 2023
+extern const Routine attrname, attrindex;
+#endif
+
+// System variables, units, reference date and saving.
+extern const Routine getvar, getunit, getunitval, refdate, savefile;
+
+// Element counts, identifiers and attributes.
+extern const Routine nbobjects, geteltindex, nodeattr, nnodeattr, branchattr, nlinkattr, nodemeanattr, rsvattr,
+    ntankattr, getid, strattr, nstrattr, extrnodes;
+
+// Attribute vectors and attribute edits.
+extern const Routine getall, getallminmax, setbranchattrbyid, setnodeattrbyid;
+
+// Selections and link geometry.
+extern const Routine nodexyz, getselectlen, getselect, branchxylen, branchxyzv, bbox, branchxyzdv, symmetric_node,
+    distlink;
+
 // Singular head losses and fluid density.
 extern const Routine setdensity, addshlentry, addsingleshl, updatesingleshl, removeshl;
 

@@ -20,6 +20,8 @@ void Engine::close() {
     density_.clear();
     head_losses_.clear();
     project_ = model::Project{};
+    interpreter_.clear_queue();
+    selection_ = SelectionCursor{};
     folder_.reset();
 }
 

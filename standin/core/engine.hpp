@@ -6,6 +6,7 @@
 
 #include "core/density.hpp"
 #include "core/head_loss.hpp"
+#include "core/selection_cursor.hpp"
 #include "core/work_folder.hpp"
 #include "model/interpreter.hpp"
 #include "model/project.hpp"
@@ -30,8 +31,9 @@ public:
     // folder also keeps it) and returns the build date code.
     int open(std::string_view folder);
 
-    // Closes the engine: forgets the network model, the tables and attachments and goes back
-    // to the process's current directory. The batch flag and the system variables stay.
+    // Closes the engine: forgets the network model, the queued commands, the tables and
+    // attachments and the current selection, and goes back to the process's current
+    // directory. The batch flag and the system variables stay.
     void close();
 
     bool is_open() const noexcept { return open_; }
@@ -55,6 +57,9 @@ public:
     HeadLossTable &head_losses() noexcept { return head_losses_; }
     const HeadLossTable &head_losses() const noexcept { return head_losses_; }
 
+    // The current selection.
+    SelectionCursor &selection() noexcept { return selection_; }
+
     // The network model, the system variables and the command interpreter that edits them;
     // the interpreter finds files in the working folder.
     model::Project &project() noexcept { return project_; }
@@ -67,6 +72,7 @@ private:
     WorkFolder folder_;
     DensityTable density_;
     HeadLossTable head_losses_;
+    SelectionCursor selection_;
     model::Project project_;
     model::SystemVariables variables_;
     model::Interpreter interpreter_{project_, variables_, [this](std::string_view name) { return resolve(name); }};

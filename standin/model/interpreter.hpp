@@ -38,6 +38,9 @@ public:
     // then runs it at once (execute_now) or queues it.
     int generate(int command, int module, int word, std::string_view text, bool execute_now) noexcept;
 
+    // Forgets the queued commands.
+    void clear_queue() noexcept { queue_.clear(); }
+
     // Number of queued commands.
     std::size_t queued() const noexcept { return queue_.size(); }
 

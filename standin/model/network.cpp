@@ -19,6 +19,21 @@ void drop(std::vector<std::string> &ids, std::string_view id) {
 
 ElementType family_of(ElementType type) noexcept { return is_node_type(type) ? ElementType::Node : ElementType::Link; }
 
+Point position_of(const Node &node) noexcept { return node.position.value_or(Point{}); }
+
+std::vector<Point> link_polyline(const Network &network, const Link &link) {
+    const Node *from = network.nodes().get(link.from);
+    const Node *to = network.nodes().get(link.to);
+    if (!from || !to)
+        throw ModelError(Status::UnknownNode, "end node of link '" + link.id + "'");
+    std::vector<Point> points;
+    points.reserve(link.vertices.size() + 2);
+    points.push_back(position_of(*from));
+    points.insert(points.end(), link.vertices.begin(), link.vertices.end());
+    points.push_back(position_of(*to));
+    return points;
+}
+
 Node &Network::add_node(Node node) {
     require_id(node.id);
     if (nodes_.contains(node.id))

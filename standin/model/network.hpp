@@ -211,4 +211,10 @@ private:
 // The family (Node or Link) of an element type.
 ElementType family_of(ElementType type) noexcept;
 
+// Where a node stands on the map; a node without coordinates stands at (0, 0), as its X and Y read.
+Point position_of(const Node &node) noexcept;
+
+// The points of a link's polyline: its start node, its bends in order, its end node.
+std::vector<Point> link_polyline(const Network &network, const Link &link);
+
 } // namespace pyqul::model

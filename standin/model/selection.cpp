@@ -92,4 +92,13 @@ std::vector<std::string> select_elements(const Project &project, ElementType typ
     return ids;
 }
 
+std::vector<int> selection_numbers(const Network &network, const Selection &selection) {
+    std::vector<int> numbers;
+    numbers.reserve(selection.members.size());
+    for (const auto &id : selection.members)
+        if (const int number = network.number(selection.type, id); number > 0)
+            numbers.push_back(number);
+    return numbers;
+}
+
 } // namespace pyqul::model

@@ -27,4 +27,8 @@ std::vector<Criterion> parse_criteria(const std::vector<std::string> &tokens, st
 std::vector<std::string> select_elements(const Project &project, ElementType type,
                                          const std::vector<Criterion> &criteria);
 
+// Element numbers of a selection's members within its type, in member order; a member that no
+// longer names an element of that type is left out.
+std::vector<int> selection_numbers(const Network &network, const Selection &selection);
+
 } // namespace pyqul::model

@@ -1,0 +1,46 @@
+// system_values.cpp - system variables, units, the reference date and saving, as the engine calls answer them.
+#include "core/system_values.hpp"
+
+#include "model/inp_writer.hpp"
+#include "model/text.hpp"
+
+namespace pyqul::standin {
+
+std::optional<std::string> system_variable(Engine &engine, std::string_view name) {
+    // The working folder belongs to the engine, not to the model, so it is read where it is kept.
+    if (model::iequals(model::trim(name), "WORKDIR"))
+        return engine.folder().string();
+    return engine.variables().get(name, engine.project());
+}
+
+std::optional<model::Unit> attribute_unit(const model::Project &project, std::string_view attr) noexcept {
+    const model::AttributeInfo *info = model::find_attribute(attr);
+    if (!info)
+        return std::nullopt;
+    return model::unit_of(info->quantity, project.settings.flow_units());
+}
+
+std::string reference_date_text(const model::Project &project) {
+    const auto &date = project.settings.reference_date;
+    return date ? model::format_date(*date) : std::string();
+}
+
+model::Status save_model(Engine &engine, std::string_view file, std::string_view version) noexcept {
+    return model::guarded([&] {
+               const std::string_view format = model::trim(version);
+               model::WriteOptions options;
+               if (model::iequals(format, epanet_format))
+                   options.extensions = false;
+               else if (!format.empty() && !model::iequals(format, native_format))
+                   throw model::ModelError(model::Status::UnknownKeyword,
+                                           "save format '" + std::string(format.substr(0, 60)) + "'");
+               if (file.empty())
+                   throw model::ModelError(model::Status::FileUnwritable, "no file name");
+               const auto path = engine.resolve(file);
+               model::save_inp_file(path, engine.project(), options);
+               engine.variables().set_system("NETWORK_FILE", path.string());
+           })
+        .status;
+}
+
+} // namespace pyqul::standin
