@@ -33,6 +33,30 @@ extern const Routine getall, getallminmax, setbranchattrbyid, setnodeattrbyid;
 extern const Routine nodexyz, getselectlen, getselect, branchxylen, branchxyzv, bbox, branchxyzdv, symmetric_node,
     distlink;
 
+// Demand codes and pressure-dependent demand.
+extern const Routine getdemandnodebycode, getcodedemandinit, nextcodedemand, getcodescount, nextcodecsmnodecount;
+#if PYQUL_FEATURE_LEVEL >= 2025
+extern const Routine demand_pressure, code_pressure;
+#endif
+
+// Tables and unstable devices.
+extern const Routine tablecount, nexttableentry, unstablecount, nextunstableentry;
+#if PYQUL_FEATURE_LEVEL >= 2022
+extern const Routine tablevalcount, nexttablevalentry;
+#endif
+
+// Controls.
+#if PYQUL_FEATURE_LEVEL >= 2022
+extern const Routine control_init, control_idx, control_data, control_entity_init, control_entity_idx,
+    control_entity_desc, control_entity_data;
+#endif
+
+// Calibration.
+extern const Routine defcalind, getcalind, inv_summary;
+#if PYQUL_FEATURE_LEVEL >= 2022
+extern const Routine inv_var_type_count, inv_variable;
+#endif
+
 // Singular head losses and fluid density.
 extern const Routine setdensity, addshlentry, addsingleshl, updatesingleshl, removeshl;
 

@@ -48,12 +48,17 @@ const Routine *const table[] = {
     &branchxyzv,
     &bbox,
     &branchxyzdv,
+    &defcalind,
+    &getcalind,
     &getvar,
     &getunit,
     &getunitval,
     &getall,
     &getallminmax,
     &extrnodes,
+    &getdemandnodebycode,
+    &getcodedemandinit,
+    &nextcodedemand,
     &refdate,
     &savefile,
     &setdensity,
@@ -63,8 +68,36 @@ const Routine *const table[] = {
     &removeshl,
     &setbranchattrbyid,
     &setnodeattrbyid,
+    &getcodescount,
+    &nextcodecsmnodecount,
+    &tablecount,
+    &nexttableentry,
+#if PYQUL_FEATURE_LEVEL >= 2022
+    &tablevalcount,
+    &nexttablevalentry,
+#endif
+    &unstablecount,
+    &nextunstableentry,
+    &inv_summary,
+#if PYQUL_FEATURE_LEVEL >= 2022
+    &inv_var_type_count,
+    &inv_variable,
+#endif
     &symmetric_node,
     &distlink,
+#if PYQUL_FEATURE_LEVEL >= 2022
+    &control_init,
+    &control_idx,
+    &control_data,
+    &control_entity_init,
+    &control_entity_idx,
+    &control_entity_desc,
+    &control_entity_data,
+#endif
+#if PYQUL_FEATURE_LEVEL >= 2025
+    &demand_pressure,
+    &code_pressure,
+#endif
 };
 
 // The module variables, the build date code and the two identifier lengths, as `pyqulsim` shows them.

@@ -21,6 +21,10 @@ void Engine::close() {
     head_losses_.clear();
     project_ = model::Project{};
     interpreter_.clear_queue();
+    demand_walks_ = DemandWalks{};
+    table_walks_ = TableWalks{};
+    control_walks_ = ControlWalks{};
+    calibration_ = Calibration{};
     selection_ = SelectionCursor{};
     folder_.reset();
 }

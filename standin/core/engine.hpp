@@ -4,9 +4,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/calibration.hpp"
+#include "core/control_walks.hpp"
+#include "core/demands.hpp"
 #include "core/density.hpp"
 #include "core/head_loss.hpp"
 #include "core/selection_cursor.hpp"
+#include "core/table_walks.hpp"
 #include "core/work_folder.hpp"
 #include "model/interpreter.hpp"
 #include "model/project.hpp"
@@ -32,8 +36,8 @@ public:
     int open(std::string_view folder);
 
     // Closes the engine: forgets the network model, the queued commands, the tables and
-    // attachments and the current selection, and goes back to the process's current
-    // directory. The batch flag and the system variables stay.
+    // attachments, every walk, the calibration state and the current selection, and goes back
+    // to the process's current directory. The batch flag and the system variables stay.
     void close();
 
     bool is_open() const noexcept { return open_; }
@@ -57,7 +61,12 @@ public:
     HeadLossTable &head_losses() noexcept { return head_losses_; }
     const HeadLossTable &head_losses() const noexcept { return head_losses_; }
 
-    // The current selection.
+    // Cursors of the demand code, table and control walks, the calibration state and the
+    // current selection.
+    DemandWalks &demand_walks() noexcept { return demand_walks_; }
+    TableWalks &table_walks() noexcept { return table_walks_; }
+    ControlWalks &control_walks() noexcept { return control_walks_; }
+    Calibration &calibration() noexcept { return calibration_; }
     SelectionCursor &selection() noexcept { return selection_; }
 
     // The network model, the system variables and the command interpreter that edits them;
@@ -72,6 +81,10 @@ private:
     WorkFolder folder_;
     DensityTable density_;
     HeadLossTable head_losses_;
+    DemandWalks demand_walks_;
+    TableWalks table_walks_;
+    ControlWalks control_walks_;
+    Calibration calibration_;
     SelectionCursor selection_;
     model::Project project_;
     model::SystemVariables variables_;

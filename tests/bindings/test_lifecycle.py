@@ -78,3 +78,32 @@ def test_cwfold_flag_tells_whether_the_folder_exists(tmp_path):
         assert sim.cwfold(os.fsencode(tmp_path)) == 1
     finally:
         sim.closevto()
+
+
+EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "examples")
+
+
+def test_closing_forgets_the_model_the_queue_and_every_walk(code):
+    assert sim.inivtofld(os.path.abspath(EXAMPLES)) > 0
+    try:
+        assert sim.cmdfile("looped_measures.cmd", "looped.inp") == 0
+        assert sim.nbobjects(1) > 0
+        assert sim.tablecount("DIAMETER", 6) > 0
+        assert sim.getcodescount(True) > 0
+        assert sim.control_init("ALL") > 0 and sim.control_idx(1)[0]
+        nbelt, _ = sim.getselectlen("SMALL")
+        assert nbelt > 0
+        sim.addcmd("TITLE queued before closing")
+    finally:
+        sim.closevto()
+    sim.inivto()
+    try:
+        assert sim.nbobjects(1) == 0
+        assert sim.nexttableentry() == (b"", 0, 0)
+        assert sim.nextcodecsmnodecount() == (b"", 0.0, 0, 0)
+        assert sim.control_data(1)[0] == b""
+        assert sim.getselect(nbelt).tolist() == [0] * nbelt
+        assert sim.commit() == 0
+        assert sim.getvar("TITLE")[0] == b""
+    finally:
+        sim.closevto()
