@@ -147,6 +147,25 @@ bool convert_logical(PyObject *obj, int *out) {
     return true;
 }
 
+namespace {
+
+// A text buffer of `len` bytes, all blanks and zero-terminated; false with the text's message
+// when there is no memory for it.
+bool blank_text(TextStore &store, Text &out, int len, const Routine &r, int index) {
+    char *buf = store.buffer(len);
+    if (!buf) {
+        PyErr_NoMemory();
+        raise_text_message(r, index);
+        return false;
+    }
+    std::memset(buf, ' ', static_cast<std::size_t>(len));
+    buf[len] = '\0';
+    out = Text{buf, len};
+    return true;
+}
+
+} // namespace
+
 bool convert_text(PyObject *obj, TextStore &store, Text &out, const Routine &r, int index) {
     Ref keep;
     const char *source = nullptr;
@@ -162,33 +181,14 @@ bool convert_text(PyObject *obj, TextStore &store, Text &out, const Routine &r, 
         return false;
     }
     const int len = declared < 0 ? static_cast<int>(size) : declared;
-    char *buf = store.buffer(len);
-    if (!buf) {
-        PyErr_NoMemory();
-        raise_text_message(r, index);
-        return false;
-    }
-    out = Text{buf, len};
-    // Copy up to the first zero byte, then fill the rest with blanks.
-    std::size_t copied = strnlen(source, static_cast<std::size_t>(size < len ? size : len));
-    std::memcpy(buf, source, copied);
-    std::memset(buf + copied, ' ', static_cast<std::size_t>(len) - copied);
-    buf[len] = '\0';
+    if (!blank_text(store, out, len, r, index)) return false;
+    // The source up to its first zero byte; the blanks stay after it.
+    std::memcpy(out.data, source, strnlen(source, static_cast<std::size_t>(size < len ? size : len)));
     return true;
 }
 
 bool prepare_text_result(TextStore &store, Text &out, const Routine &r, int index) {
-    const int len = r.params[index].text_len;
-    char *buf = store.buffer(len);
-    if (!buf) {
-        PyErr_NoMemory();
-        raise_text_message(r, index);
-        return false;
-    }
-    out = Text{buf, len};
-    std::memset(buf, ' ', static_cast<std::size_t>(len));
-    buf[len] = '\0';
-    return true;
+    return blank_text(store, out, r.params[index].text_len, r, index);
 }
 
 PyObject *finish_text_result(const Text &text) {

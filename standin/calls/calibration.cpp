@@ -18,8 +18,6 @@ using walk::put;
 
 namespace {
 
-int status(model::Status value) { return static_cast<int>(value); }
-
 // Rates the measured series of rank `rank` (0 the element's first, in model order) of the
 // element `sid` of type `typelt`, writing the deviation to *val and the class to *ival.
 int rate_element(int typelt, std::string_view sid, int rank, float *val, int *ival) {
@@ -27,11 +25,11 @@ int rate_element(int typelt, std::string_view sid, int rank, float *val, int *iv
     put(ival, 0);
     const auto type = model::element_type_from_code(typelt);
     if (!type)
-        return status(model::Status::UnknownElementType);
+        return code(model::Status::UnknownElementType);
     const auto &project = engine().project();
     const auto ref = model::find_element(project.network, *type, sid);
     if (!ref)
-        return status(model::is_node_type(*type) ? model::Status::UnknownNode : model::Status::UnknownLink);
+        return code(model::is_node_type(*type) ? model::Status::UnknownNode : model::Status::UnknownLink);
     int seen = 0;
     for (const auto &series : project.network.series) {
         if (series.family != ref->family || series.element != sid || seen++ != rank)
@@ -41,9 +39,9 @@ int rate_element(int typelt, std::string_view sid, int rank, float *val, int *iv
         const Indicator indicator = rate(series.points, simulated, engine().calibration().thresholds());
         put(val, indicator.value);
         put(ival, indicator.level);
-        return status(model::Status::Ok);
+        return code(model::Status::Ok);
     }
-    return status(model::Status::UnknownSeries);
+    return code(model::Status::UnknownSeries);
 }
 
 } // namespace
@@ -62,7 +60,7 @@ PYQUL_ENGINE_FN(int, cSetIndCal)(float *seuilb, float *seuiln, float *seuilr) {
         [&] {
             if (seuilb == nullptr || seuiln == nullptr || seuilr == nullptr)
                 return code(Status::NullArgument);
-            return status(engine().calibration().set_thresholds(*seuilb, *seuiln, *seuilr));
+            return code(engine().calibration().set_thresholds(*seuilb, *seuiln, *seuilr));
         });
 }
 
@@ -129,7 +127,7 @@ PYQUL_ENGINE_FN(int, Retrova_Variable)(char *vtype, int *vpos, int *num, float *
             put(num, variable ? variable->number : 0);
             put(vval, variable ? variable->value : 0.0f);
             put(delta, variable ? variable->delta : 0.0f);
-            return status(variable ? model::Status::Ok : model::Status::BadElementNumber);
+            return code(variable ? model::Status::Ok : model::Status::BadElementNumber);
         });
 }
 

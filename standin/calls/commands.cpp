@@ -23,8 +23,8 @@ int answer_keyword(std::string_view word, int *ln, char *sout, int len_sout, int
     return word.empty() ? unknown : code(Status::Ok);
 }
 
-constexpr int unknown_keyword_code = static_cast<int>(pyqul::model::Status::UnknownKeywordCode);
-constexpr int unknown_attribute = static_cast<int>(pyqul::model::Status::UnknownAttribute);
+constexpr int unknown_keyword_code = code(pyqul::model::Status::UnknownKeywordCode);
+constexpr int unknown_attribute = code(pyqul::model::Status::UnknownAttribute);
 
 // Keyword or long name of attribute index `isym`, "" when no attribute has it.
 std::string_view attribute_word(const int *isym, bool long_name) {

@@ -14,13 +14,6 @@ using namespace pyqul::standin;
 namespace model = pyqul::model;
 using walk::put;
 
-
-namespace {
-
-int status(model::Status value) { return static_cast<int>(value); }
-
-} // namespace
-
 extern "C" {
 
 // Opens the walk over the simple controls of a category (ALL, NODE, TIME, CLOCKTIME) and
@@ -39,10 +32,10 @@ PYQUL_ENGINE_FN(int, GetControl_Init)(char *categorie, int *nb_ctrl, int len_cat
             put(nb_ctrl, 0);
             auto controls = controls_of(engine().project(), text_arg(categorie, len_categorie));
             if (!controls)
-                return status(model::Status::UnknownKeyword);
+                return code(model::Status::UnknownKeyword);
             walks.controls.start(std::move(*controls));
             put(nb_ctrl, walks.controls.size());
-            return status(model::Status::Ok);
+            return code(model::Status::Ok);
         });
 }
 
@@ -82,7 +75,7 @@ PYQUL_ENGINE_FN(int, GetControl)(int *idx, char *smaster, int *mastype, char *ss
             put(delai, view.delay);
             put(prio, view.priority);
             put(nbstat, view.start.size());
-            return status(control ? model::Status::Ok : model::Status::UnknownControl);
+            return code(control ? model::Status::Ok : model::Status::UnknownControl);
         });
 }
 
@@ -109,10 +102,10 @@ PYQUL_ENGINE_FN(int, GetControl_Data)(int *len_stat, char *tranche, int *lnt, in
             put(bactive, control ? control->active : 0);
             put(nbstat, control ? control->start.size() : 0);
             if (control == nullptr)
-                return status(model::Status::UnknownControl);
+                return code(model::Status::UnknownControl);
             walk::put_array(vstart, probe::count_of(len_stat), control->start);
             walk::put_array(vstop, probe::count_of(len_stat), control->stop);
-            return status(model::Status::Ok);
+            return code(model::Status::Ok);
         });
 }
 
@@ -123,7 +116,7 @@ PYQUL_ENGINE_FN(int, GetControlEntity_Init)(int *nb) {
         walks.entities.start(control_entities(engine().project()));
         walks.entity = 0;
         put(nb, walks.entities.size());
-        return status(model::Status::Ok);
+        return code(model::Status::Ok);
     });
 }
 
@@ -150,7 +143,7 @@ PYQUL_ENGINE_FN(int, GetControlEntity)(int *idx, char *ename, int *lnm, int *nba
             put(nbapps, entity ? entity->apps.size() : 0);
             put(nbpoms, entity ? entity->premises : 0);
             put(nbcomb, entity ? entity->values.size() : 0);
-            return status(entity ? model::Status::Ok : model::Status::UnknownRule);
+            return code(entity ? model::Status::Ok : model::Status::UnknownRule);
         });
 }
 
@@ -174,8 +167,8 @@ PYQUL_ENGINE_FN(int, GetControlEntity_Desc)(int *numcomb, char *dname, int *lnd,
             put_result_text(dname, len_dname, text ? std::string_view(*text) : std::string_view{});
             put(lnd, text ? walk::length_of(*text) : 0);
             if (text != nullptr)
-                return status(model::Status::Ok);
-            return status(entity ? model::Status::BadElementNumber : model::Status::UnknownRule);
+                return code(model::Status::Ok);
+            return code(entity ? model::Status::BadElementNumber : model::Status::UnknownRule);
         });
 }
 
@@ -201,16 +194,16 @@ PYQUL_ENGINE_FN(int, GetControlEntity_Data)(int *len_apps, int *len_combs, int *
             const auto &walks = engine().control_walks();
             const EntityView *entity = walks.entities.at(walks.entity);
             if (entity == nullptr)
-                return status(model::Status::UnknownRule);
+                return code(model::Status::UnknownRule);
             walk::put_array(kid_apps, probe::count_of(len_apps), entity->apps);
             const std::size_t rows = static_cast<std::size_t>(probe::count_of(len_combs));
             const std::size_t columns = static_cast<std::size_t>(probe::count_of(len_vals));
             if (combis == nullptr)
-                return status(model::Status::Ok);
+                return code(model::Status::Ok);
             for (std::size_t i = 0; i < rows && i < entity->values.size(); ++i)
                 for (std::size_t j = 0; j < columns && j < entity->values[i].size(); ++j)
                     combis[i + rows * j] = entity->values[i][j];
-            return status(model::Status::Ok);
+            return code(model::Status::Ok);
         });
 }
 

@@ -15,13 +15,6 @@ using namespace pyqul::standin;
 namespace model = pyqul::model;
 using walk::put;
 
-
-namespace {
-
-int status(model::Status value) { return static_cast<int>(value); }
-
-} // namespace
-
 extern "C" {
 
 // Writes the node's demand under the code (0 when it has none under a known code).
@@ -40,10 +33,10 @@ PYQUL_ENGINE_FN(int, CSNodebyID)(char *sid, char *scode, float *csm, int len_sid
             const auto &network = engine().project().network;
             const auto *node = network.nodes().get(text_arg(sid, len_sid));
             if (node == nullptr)
-                return status(model::Status::UnknownNode);
+                return code(model::Status::UnknownNode);
             const auto demand_code = text_arg(scode, len_scode);
             if (!network.codes.contains(demand_code))
-                return status(model::Status::UnknownCode);
+                return code(model::Status::UnknownCode);
             *csm = static_cast<float>(model::node_code_demand(*node, demand_code));
             return code(Status::Ok);
         });
@@ -65,7 +58,7 @@ PYQUL_ENGINE_FN(int, GetNbCsmPair)(char *sid, int *nb, int *szcod, int len_sid) 
             put(szcod, 0);
             const auto *node = engine().project().network.nodes().get(text_arg(sid, len_sid));
             if (node == nullptr)
-                return status(model::Status::UnknownNode);
+                return code(model::Status::UnknownNode);
             walk.start(node_code_pairs(*node));
             std::size_t longest = 0;
             for (const auto &pair : walk.entries())
@@ -166,7 +159,7 @@ PYQUL_ENGINE_FN(int, Get_Code_CSMP_Status)(char *code_in, int *status_out, int l
             const auto &project = engine().project();
             if (!project.network.codes.contains(text_arg(code_in, len_code))) {
                 put(status_out, -1);
-                return status(model::Status::UnknownCode);
+                return code(model::Status::UnknownCode);
             }
             put(status_out, code_pressure_status(project.settings));
             return code(Status::Ok);

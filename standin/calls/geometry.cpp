@@ -15,9 +15,6 @@ using namespace pyqul::standin;
 
 namespace {
 
-// The integer that the engine calls return for a model status.
-int code(pyqul::model::Status status) noexcept { return static_cast<int>(status); }
-
 // The network of the engine's model.
 const pyqul::model::Network &network() { return engine().project().network; }
 

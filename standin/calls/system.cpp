@@ -12,8 +12,8 @@ using namespace pyqul::standin;
 
 namespace {
 
-constexpr int unknown_variable = static_cast<int>(pyqul::model::Status::UnknownKeyword);
-constexpr int unknown_attribute = static_cast<int>(pyqul::model::Status::UnknownAttribute);
+constexpr int unknown_variable = code(pyqul::model::Status::UnknownKeyword);
+constexpr int unknown_attribute = code(pyqul::model::Status::UnknownAttribute);
 
 } // namespace
 

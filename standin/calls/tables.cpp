@@ -37,7 +37,7 @@ PYQUL_ENGINE_FN(int, GetNbTableEntry)(char *table, int *ityp, int *nbc, int len_
                 return code(Status::NullArgument);
             const auto type = model::element_type_from_code(*ityp);
             if (!type)
-                return static_cast<int>(model::Status::UnknownElementType);
+                return code(model::Status::UnknownElementType);
             const auto outcome = model::guarded(
                 [&] { walk.start(model::table_entries(engine().project(), text_arg(table, len_table), *type)); });
             put(nbc, walk.size());

@@ -17,7 +17,7 @@ namespace {
 int set_by_number(ElementType type, const int *num, const short *index, const float *val) {
     if (num == nullptr || index == nullptr || val == nullptr)
         return code(Status::NullArgument);
-    return static_cast<int>(pyqul::model::set_number(engine().project(), type, *num, *index, *val));
+    return code(pyqul::model::set_number(engine().project(), type, *num, *index, *val));
 }
 
 probe::Params setter_params(int *num, short *index, float *val) {

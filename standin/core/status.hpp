@@ -1,6 +1,8 @@
 // status.hpp - status codes of the stand-in engine and their messages.
 #pragma once
 
+#include "model/status.hpp"
+
 namespace pyqul::standin {
 
 // Status returned by the engine calls; 0 is success. The hundreds group the codes by area:
@@ -34,7 +36,8 @@ const char *status_message(int code) noexcept;
 // The status that stands for the exception being handled; call it only inside a catch block.
 Status exception_status() noexcept;
 
-// The integer that the engine calls return for `status`.
+// The integer that the engine calls return for `status`, the engine's or the network model's.
 constexpr int code(Status status) noexcept { return static_cast<int>(status); }
+constexpr int code(model::Status status) noexcept { return static_cast<int>(status); }
 
 } // namespace pyqul::standin
