@@ -8,6 +8,26 @@
 
 using namespace pyqul::standin;
 
+namespace {
+
+// cAddSHL and cModSHL: the same arguments, attaching or changing an attachment of an element.
+template <class Edit>
+int attachment_call(const char *name, char *sid, char *shlid, int *shl, int len_sid, int len_shlid, Edit edit) {
+    return probe::route<int>(
+        name,
+        [&] {
+            return probe::Params{probe::text("sid", sid, len_sid), probe::text("shlid", shlid, len_shlid),
+                                 probe::value("shl", shl)};
+        },
+        [&] {
+            if (shl == nullptr)
+                return code(Status::NullArgument);
+            return code((engine().head_losses().*edit)(text_arg(sid, len_sid), text_arg(shlid, len_shlid), *shl));
+        });
+}
+
+} // namespace
+
 extern "C" {
 
 PYQUL_ENGINE_FN(int, cSetDensity)(int *nbval, float *tval, float *dval) {
@@ -48,31 +68,11 @@ PYQUL_ENGINE_FN(int, cSHLTableEntry)(char *shlid, float *shl, char *comment, int
 }
 
 PYQUL_ENGINE_FN(int, cAddSHL)(char *sid, char *shlid, int *shl, int len_sid, int len_shlid) {
-    return probe::route<int>(
-        "cAddSHL",
-        [&] {
-            return probe::Params{probe::text("sid", sid, len_sid), probe::text("shlid", shlid, len_shlid),
-                                 probe::value("shl", shl)};
-        },
-        [&] {
-            if (shl == nullptr)
-                return code(Status::NullArgument);
-            return code(engine().head_losses().attach(text_arg(sid, len_sid), text_arg(shlid, len_shlid), *shl));
-        });
+    return attachment_call("cAddSHL", sid, shlid, shl, len_sid, len_shlid, &HeadLossTable::attach);
 }
 
 PYQUL_ENGINE_FN(int, cModSHL)(char *sid, char *shlid, int *shl, int len_sid, int len_shlid) {
-    return probe::route<int>(
-        "cModSHL",
-        [&] {
-            return probe::Params{probe::text("sid", sid, len_sid), probe::text("shlid", shlid, len_shlid),
-                                 probe::value("shl", shl)};
-        },
-        [&] {
-            if (shl == nullptr)
-                return code(Status::NullArgument);
-            return code(engine().head_losses().modify(text_arg(sid, len_sid), text_arg(shlid, len_shlid), *shl));
-        });
+    return attachment_call("cModSHL", sid, shlid, shl, len_sid, len_shlid, &HeadLossTable::modify);
 }
 
 PYQUL_ENGINE_FN(int, cClearSHL)(char *sid, char *shlid, int len_sid, int len_shlid) {

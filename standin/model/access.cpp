@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace pyqul::model {
 
@@ -332,16 +333,27 @@ void write_number(Project &project, ElementRef ref, const AttributeInfo &attr, d
     write_value(project, ref, attr, format_number(value));
 }
 
+namespace {
+
+// The element `number` of `type` and the attribute of index `attr_index`; throws when either is unknown.
+std::pair<ElementRef, const AttributeInfo *> numbered(const Project &project, ElementType type, int number,
+                                                      int attr_index) {
+    const AttributeInfo *attr = attribute_by_index(attr_index);
+    if (!attr)
+        throw ModelError(Status::UnknownAttribute, std::to_string(attr_index));
+    const auto ref = element_at(project.network, type, number);
+    if (!ref)
+        throw ModelError(Status::BadElementNumber, std::to_string(number));
+    return {*ref, attr};
+}
+
+} // namespace
+
 Status get_number(const Project &project, ElementType type, int number, int attr_index, double &value) noexcept {
     double result = 0.0;
     const Outcome outcome = guarded([&] {
-        const AttributeInfo *attr = attribute_by_index(attr_index);
-        if (!attr)
-            throw ModelError(Status::UnknownAttribute, std::to_string(attr_index));
-        const auto ref = element_at(project.network, type, number);
-        if (!ref)
-            throw ModelError(Status::BadElementNumber, std::to_string(number));
-        result = read_number(project, *ref, *attr);
+        const auto [ref, attr] = numbered(project, type, number, attr_index);
+        result = read_number(project, ref, *attr);
     });
     if (outcome.ok())
         value = result;
@@ -350,15 +362,10 @@ Status get_number(const Project &project, ElementType type, int number, int attr
 
 Status set_number(Project &project, ElementType type, int number, int attr_index, double value) noexcept {
     return guarded([&] {
-               const AttributeInfo *attr = attribute_by_index(attr_index);
-               if (!attr)
-                   throw ModelError(Status::UnknownAttribute, std::to_string(attr_index));
-               const auto ref = element_at(project.network, type, number);
-               if (!ref)
-                   throw ModelError(Status::BadElementNumber, std::to_string(number));
+               const auto [ref, attr] = numbered(project, type, number, attr_index);
                if (!std::isfinite(value))
                    throw ModelError(Status::BadNumber, std::string(attr->name));
-               write_number(project, *ref, *attr, value);
+               write_number(project, ref, *attr, value);
            })
         .status;
 }
