@@ -25,6 +25,13 @@ def received(probe, call):
     return args
 
 
+def invalid_keyword(function, name):
+    """The interpreter parser's message for an unknown keyword; Python 3.13 reworded it."""
+    if sys.version_info >= (3, 13):
+        return f"{function}() got an unexpected keyword argument '{name}'"
+    return f"'{name}' is an invalid keyword argument for {function}()"
+
+
 class Indexable:
     def __index__(self):
         return 42
@@ -110,7 +117,7 @@ def test_text_from_an_object_whose_str_fails(probe):
     (lambda: sim.batchmode(1, batch=2), "_pyqulsim2025.batchmode() takes at most 1 argument (2 given)"),
     (lambda: sim.batchmode(bat=1), "_pyqulsim2025.batchmode() missing required argument 'batch' (pos 1)"),
     (lambda: sim.inivto(1), "_pyqulsim2025.inivto() takes at most 0 arguments (1 given)"),
-    (lambda: sim.inivtofld(other=1), "'other' is an invalid keyword argument for _pyqulsim2025.inivtofld()"),
+    (lambda: sim.inivtofld(other=1), invalid_keyword("_pyqulsim2025.inivtofld", "other")),
 ])
 def test_wrong_arguments_raise_the_interpreter_parser_message(probe, call, message):
     with pytest.raises(TypeError) as info:

@@ -1,5 +1,6 @@
 """Plane geometry of _pyqulutl: point, segment and polyline distances and polyline cuts."""
 import math
+import sys
 
 import numpy as np
 import pytest
@@ -343,10 +344,17 @@ def test_a_first_vertex_is_always_required(call):
         call()
 
 
+def invalid_keyword(function, name):
+    """The interpreter parser's message for an unknown keyword; Python 3.13 reworded it."""
+    if sys.version_info >= (3, 13):
+        return f"{function}() got an unexpected keyword argument '{name}'"
+    return f"'{name}' is an invalid keyword argument for {function}()"
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda: utl.dist(1, 2, 3), "_pyqulutl.dist() missing required argument 'y2' (pos 4)"),
     (lambda: utl.dist(1, 2, 3, 4, 5), "_pyqulutl.dist() takes at most 4 arguments (5 given)"),
-    (lambda: utl.dist_to_poly(0, 0, POLY, POLY, n=2), "'n' is an invalid keyword argument for _pyqulutl.dist_to_poly()"),
+    (lambda: utl.dist_to_poly(0, 0, POLY, POLY, colour=2), invalid_keyword("_pyqulutl.dist_to_poly", "colour")),
     (lambda: utl.split_poly_at(POLY, POLY), "_pyqulutl.split_poly_at() missing required argument 'split' (pos 3)"),
 ])
 def test_argument_count_and_names_are_checked_by_the_parser(call, message):
