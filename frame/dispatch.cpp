@@ -7,6 +7,7 @@
 
 #include "arrays.hpp"
 #include "convert.hpp"
+#include "docstrings.hpp"
 #include "messages.hpp"
 #include "module_state.hpp"
 #include "slot.hpp"
@@ -74,11 +75,6 @@ void declared_bounds(const Param &p, const Slot *slots, npy_intp *dims) {
                   : b.from == Bound::From::Param ? slots[b.value].value.i
                                                  : -1;
     }
-}
-
-std::string default_expression(const Routine &r, const Param &p) {
-    const char *of = r.params[p.default_index].name;
-    return p.style == DimStyle::Shape ? std::string("shape(") + of + ", 0)" : std::string("len(") + of + ")";
 }
 
 // A dimension argument that must equal the length of its array.

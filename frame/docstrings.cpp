@@ -29,11 +29,6 @@ std::string kind_word(const Routine &r, const Param &p) {
     return "";
 }
 
-std::string default_expression(const Routine &r, const Param &p) {
-    const char *of = r.params[p.default_index].name;
-    return p.style == DimStyle::Shape ? std::string("shape(") + of + ", 0)" : std::string("len(") + of + ")";
-}
-
 std::string result_names(const Routine &r) {
     std::string names;
     for (int i = r.nrequired + r.noptional; i < r.nparams; ++i) names += (names.empty() ? "" : ",") + std::string(r.params[i].name);
@@ -52,6 +47,11 @@ std::string section(const char *title, const Routine &r, int from, int to, bool 
 }
 
 } // namespace
+
+std::string default_expression(const Routine &r, const Param &p) {
+    const char *of = r.params[p.default_index].name;
+    return p.style == DimStyle::Shape ? std::string("shape(") + of + ", 0)" : std::string("len(") + of + ")";
+}
 
 std::string routine_doc(const Routine &r) {
     const int optional_end = r.nrequired + r.noptional;

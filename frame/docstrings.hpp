@@ -7,6 +7,10 @@
 
 namespace pyqul::frame {
 
+// The default of a dimension argument as the docstrings and messages write it: "shape(tval, 0)"
+// or "len(bufres)".
+std::string default_expression(const Routine &r, const Param &p);
+
 // "istat = cmdfile(filename,[args])" followed by the parameter sections.
 std::string routine_doc(const Routine &r);
 
