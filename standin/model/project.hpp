@@ -3,13 +3,14 @@
 
 #include "model/network.hpp"
 #include "model/settings.hpp"
+#include "solver/results.hpp"
 
 namespace pyqul::model {
 
-// Results of a simulation. No solver exists yet, so a project never has results and
-// every result attribute reads 0; the solver will fill this object.
+// Results of the last simulation of the model; until one has run, every result attribute reads 0.
 struct Results {
     bool available = false;
+    solver::ResultStore store;
 
     bool operator==(const Results &) const = default;
 };
