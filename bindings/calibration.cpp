@@ -1,4 +1,5 @@
 // calibration.cpp - calibration thresholds and indicators, and the inverse-problem results.
+#include "adjust.hpp"
 #include "binding.hpp"
 #include "routines.hpp"
 
@@ -27,9 +28,8 @@ void adapt_inv_summary(int *iter, int *iter100, float *fobjmin, float *fobj100, 
 void adapt_inv_var_type_count(Text stype, int *vcount) { *vcount = Retrova_Var_Type_Count(stype.data, stype.len); }
 
 // The engine counts positions from 1, scripts from 0; the caller's vpos stays as it is.
-// The increment wraps at the top of the 32-bit range instead of overflowing.
 void adapt_inv_variable(Text vtype, int *vpos, int *num, float *vval, float *delta) {
-    int position = static_cast<int>(static_cast<unsigned>(*vpos) + 1u);
+    int position = engine_position(*vpos);
     Retrova_Variable(vtype.data, &position, num, vval, delta, vtype.len);
 }
 #endif

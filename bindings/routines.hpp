@@ -33,6 +33,27 @@ extern const Routine getall, getallminmax, setbranchattrbyid, setnodeattrbyid;
 extern const Routine nodexyz, getselectlen, getselect, branchxylen, branchxyzv, bbox, branchxyzdv, symmetric_node,
     distlink;
 
+// Simulation run and result time series.
+extern const Routine simulh, tslen, tsinterv, wqtsinfo, ts, mslen, ms, hstepcount;
+
+// Demand and device time series.
+extern const Routine demand_tslen, demand_ts, device_tslen, device_ts;
+#if PYQUL_FEATURE_LEVEL >= 2021
+extern const Routine demandcz_tslen, demandcz_ts;
+#endif
+
+// Result statistics.
+extern const Routine stat_quantiles, stat_squantiles, stat_duration, stat_sduration, shearstr;
+
+// Water quality and per-step result arrays.
+extern const Routine wqcompmaxcount, wqdatainit, wqdata;
+#if PYQUL_FEATURE_LEVEL >= 2022
+extern const Routine linkattr_arrcount, linkattr_arr, tankattr_arrcount, tankattr_arr;
+#endif
+#if PYQUL_FEATURE_LEVEL >= 2025
+extern const Routine hresults_block, hresults_block_xtra;
+#endif
+
 // Demand codes and pressure-dependent demand.
 extern const Routine getdemandnodebycode, getcodedemandinit, nextcodedemand, getcodescount, nextcodecsmnodecount;
 #if PYQUL_FEATURE_LEVEL >= 2025

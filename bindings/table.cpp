@@ -48,6 +48,23 @@ const Routine *const table[] = {
     &branchxyzv,
     &bbox,
     &branchxyzdv,
+    &simulh,
+    &tslen,
+    &tsinterv,
+    &wqtsinfo,
+    &ts,
+    &mslen,
+    &ms,
+    &demand_tslen,
+#if PYQUL_FEATURE_LEVEL >= 2021
+    &demandcz_tslen,
+#endif
+    &demand_ts,
+#if PYQUL_FEATURE_LEVEL >= 2021
+    &demandcz_ts,
+#endif
+    &device_tslen,
+    &device_ts,
     &defcalind,
     &getcalind,
     &getvar,
@@ -70,6 +87,7 @@ const Routine *const table[] = {
     &setnodeattrbyid,
     &getcodescount,
     &nextcodecsmnodecount,
+    &hstepcount,
     &tablecount,
     &nexttableentry,
 #if PYQUL_FEATURE_LEVEL >= 2022
@@ -85,6 +103,20 @@ const Routine *const table[] = {
 #endif
     &symmetric_node,
     &distlink,
+    &wqcompmaxcount,
+    &stat_quantiles,
+    &stat_squantiles,
+    &stat_duration,
+    &stat_sduration,
+    &shearstr,
+    &wqdatainit,
+    &wqdata,
+#if PYQUL_FEATURE_LEVEL >= 2022
+    &linkattr_arrcount,
+    &linkattr_arr,
+    &tankattr_arrcount,
+    &tankattr_arr,
+#endif
 #if PYQUL_FEATURE_LEVEL >= 2022
     &control_init,
     &control_idx,
@@ -93,6 +125,10 @@ const Routine *const table[] = {
     &control_entity_idx,
     &control_entity_desc,
     &control_entity_data,
+#endif
+#if PYQUL_FEATURE_LEVEL >= 2025
+    &hresults_block,
+    &hresults_block_xtra,
 #endif
 #if PYQUL_FEATURE_LEVEL >= 2025
     &demand_pressure,

@@ -41,9 +41,9 @@ enum class Role : std::uint8_t { Required, Optional, Result };
 enum class DimStyle : std::uint8_t { None, Shape, Len };
 
 // What a dimension argument given explicitly must satisfy: nothing, equality with the length of
-// its array, or that every array it bounds holds that many elements (at least one), so that the
-// routine behind never reads past them.
-enum class DimCheck : std::uint8_t { None, Equal, Within };
+// its array, or that every array it bounds holds that many elements (Within: at least one;
+// AtMost: none for 0), so that the routine behind never reads past them.
+enum class DimCheck : std::uint8_t { None, Equal, Within, AtMost };
 
 // One bound of an array: fixed, taken from a dimension argument, or the array's own length.
 struct Bound {
@@ -128,7 +128,7 @@ struct Routine {
     int nparams = 0;
     int nrequired = 0;
     int noptional = 0;
-    bool checks_within = false;             // some dimension argument is DimCheck::Within
+    bool checks_within = false;             // some dimension argument is DimCheck::Within or AtMost
     std::uint8_t order[max_arguments] = {}; // argument indices in conversion order
     Invoke invoke = nullptr;
     FastCall fast = nullptr;                // the entry for plain positional calls
@@ -171,7 +171,7 @@ template <auto Fn, class... P> constexpr Routine declare(const char *name, P... 
         if (q.role == Role::Required) ++r.nrequired;
         if (q.role == Role::Optional) ++r.noptional;
         if (q.default_of) q.default_index = r.index_of(q.default_of);
-        if (q.check == DimCheck::Within) r.checks_within = true;
+        if (q.check == DimCheck::Within || q.check == DimCheck::AtMost) r.checks_within = true;
     }
     if (r.nrequired + r.noptional > max_arguments) throw "too many arguments";
     for (int i = 0; i < r.nparams; ++i) {

@@ -88,12 +88,13 @@ bool check_dimension(const Routine &r, int index, const Slot *slots) {
     return false;
 }
 
-// Every array that a Within-checked dimension argument bounds must hold at least that many
-// elements, and at least one.
+// Every array that a Within- or AtMost-checked dimension argument bounds must hold at least
+// that many elements; Within asks for at least one as well.
 bool check_within(const Routine &r, const Slot *slots) {
     for (int d = 0; d < r.nrequired + r.noptional; ++d) {
-        if (r.params[d].check != DimCheck::Within) continue;
-        const long long need = slots[d].value.i > 1 ? slots[d].value.i : 1;
+        const DimCheck check = r.params[d].check;
+        if (check != DimCheck::Within && check != DimCheck::AtMost) continue;
+        const long long need = check == DimCheck::Within && slots[d].value.i < 1 ? 1 : slots[d].value.i;
         for (int a = 0; a < r.nrequired + r.noptional; ++a) {
             const Bound &b = r.params[a].bounds[0];
             if (r.params[a].kind != Kind::Array || b.from == Bound::From::Fixed || b.value != d) continue;

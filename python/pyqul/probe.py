@@ -14,8 +14,12 @@ import sys
 
 __all__ = [
     "ProbeError", "answer", "calls", "engine_state", "library", "library_path", "reset",
-    "reset_open_code", "set_open_code", "status_message", "stop", "use",
+    "reset_open_code", "set_open_code", "set_results", "status_message", "stop", "use",
 ]
+
+# Quantities of the result store, in its order (standin/solver/results.hpp).
+NODE_QUANTITIES = ("head", "pressure", "demand", "demand_deficit", "level", "volume", "quality")
+LINK_QUANTITIES = ("flow", "velocity", "headloss", "status", "setting", "energy", "quality")
 
 DEFAULT_ENGINE = "VtoWin32"
 
@@ -78,6 +82,8 @@ def _declare(lib: ctypes.CDLL) -> None:
         "pyqul_probe_problems": (ctypes.c_longlong, buffer),
         "pyqul_probe_engine_state": (ctypes.c_longlong, buffer),
         "pyqul_probe_status_message": (ctypes.c_char_p, [ctypes.c_int]),
+        "pyqul_probe_set_results": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_void_p,
+                                                   ctypes.c_void_p, ctypes.c_void_p]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -139,6 +145,45 @@ def calls() -> list[tuple[str, dict]]:
 def engine_state() -> dict:
     """The stand-in engine's state: open, batch, folder, density, entries and attachments."""
     return _fetch("pyqul_probe_engine_state")
+
+
+def set_results(times=None, nodes: int = 0, links: int = 0, **series) -> None:
+    """Gives the loaded model simulation results, as a solver would store them.
+
+    `times` are the stored steps (seconds); each keyword names a quantity of NODE_QUANTITIES
+    (prefixed "node_") or LINK_QUANTITIES (prefixed "link_") and gives its values as an array
+    of shape (steps, nodes) or (steps, links); quantities not given are 0. `times=None` leaves
+    the model without results.
+    """
+    import numpy as np
+
+    if times is None:
+        _control_status(library().pyqul_probe_set_results(0, 0, -1, None, None, None))
+        return
+    stamps = np.ascontiguousarray(times, dtype=np.int64)
+    steps = len(stamps)
+    blocks = {}
+    for prefix, quantities, count in (("node_", NODE_QUANTITIES, nodes), ("link_", LINK_QUANTITIES, links)):
+        block = np.zeros((len(quantities), steps, count), dtype=np.float32)
+        for index, quantity in enumerate(quantities):
+            if prefix + quantity in series:
+                block[index] = np.asarray(series.pop(prefix + quantity), dtype=np.float32).reshape(steps, count)
+        blocks[prefix] = block
+    if series:
+        raise TypeError(f"unknown result quantities: {sorted(series)}")
+    _control_status(library().pyqul_probe_set_results(nodes, links, steps, _address(stamps),
+                                                      _address(blocks["node_"]), _address(blocks["link_"])))
+
+
+def _address(array) -> ctypes.c_void_p:
+    return array.ctypes.data_as(ctypes.c_void_p)
+
+
+def _control_status(status: int) -> None:
+    if status == 1:
+        raise ValueError("the probe refused the results")
+    if status == 2:
+        raise MemoryError("the probe ran out of memory")
 
 
 def status_message(code: int) -> str | None:

@@ -3,38 +3,17 @@
 
 #include <cmath>
 
+#include "core/result_series.hpp"
+
 namespace pyqul::standin {
-
-namespace {
-
-// The simulated value at `seconds`, linearly interpolated; false outside the series' span.
-bool interpolate(const std::vector<model::Measurement> &series, std::int64_t seconds, double &value) {
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        if (series[i].seconds == seconds) {
-            value = series[i].value;
-            return true;
-        }
-        if (i > 0 && series[i - 1].seconds < seconds && seconds < series[i].seconds) {
-            const auto &a = series[i - 1];
-            const auto &b = series[i];
-            const double share = static_cast<double>(seconds - a.seconds) / static_cast<double>(b.seconds - a.seconds);
-            value = a.value + share * (b.value - a.value);
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 Indicator rate(const std::vector<model::Measurement> &measured, const std::vector<model::Measurement> &simulated,
                const IndicatorThresholds &thresholds) {
     double total = 0.0;
     int compared = 0;
     for (const auto &point : measured) {
-        double value = 0.0;
-        if (interpolate(simulated, point.seconds, value)) {
-            total += std::fabs(value - point.value);
+        if (const auto value = interpolate(simulated, static_cast<double>(point.seconds))) {
+            total += std::fabs(*value - point.value);
             ++compared;
         }
     }

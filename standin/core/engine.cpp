@@ -26,6 +26,7 @@ void Engine::close() {
     control_walks_ = ControlWalks{};
     calibration_ = Calibration{};
     selection_ = SelectionCursor{};
+    result_cursor_ = ResultCursor{};
     folder_.reset();
 }
 

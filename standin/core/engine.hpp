@@ -9,6 +9,7 @@
 #include "core/demands.hpp"
 #include "core/density.hpp"
 #include "core/head_loss.hpp"
+#include "core/result_cursor.hpp"
 #include "core/selection_cursor.hpp"
 #include "core/table_walks.hpp"
 #include "core/work_folder.hpp"
@@ -36,7 +37,8 @@ public:
     int open(std::string_view folder);
 
     // Closes the engine: forgets the network model, the queued commands, the tables and
-    // attachments, every walk, the calibration state and the current selection, and goes back
+    // attachments, every walk, the calibration state, the current selection and what the
+    // result readers keep, and goes back
     // to the process's current directory. The batch flag and the system variables stay.
     void close();
 
@@ -61,13 +63,14 @@ public:
     HeadLossTable &head_losses() noexcept { return head_losses_; }
     const HeadLossTable &head_losses() const noexcept { return head_losses_; }
 
-    // Cursors of the demand code, table and control walks, the calibration state and the
-    // current selection.
+    // Cursors of the demand code, table and control walks, the calibration state, the
+    // current selection and what the result readers keep between calls.
     DemandWalks &demand_walks() noexcept { return demand_walks_; }
     TableWalks &table_walks() noexcept { return table_walks_; }
     ControlWalks &control_walks() noexcept { return control_walks_; }
     Calibration &calibration() noexcept { return calibration_; }
     SelectionCursor &selection() noexcept { return selection_; }
+    ResultCursor &result_cursor() noexcept { return result_cursor_; }
 
     // The network model, the system variables and the command interpreter that edits them;
     // the interpreter finds files in the working folder.
@@ -86,6 +89,7 @@ private:
     ControlWalks control_walks_;
     Calibration calibration_;
     SelectionCursor selection_;
+    ResultCursor result_cursor_;
     model::Project project_;
     model::SystemVariables variables_;
     model::Interpreter interpreter_{project_, variables_, [this](std::string_view name) { return resolve(name); }};

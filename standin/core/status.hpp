@@ -6,7 +6,8 @@
 namespace pyqul::standin {
 
 // Status returned by the engine calls; 0 is success. The hundreds group the codes by area:
-// 6xx working folder, 7xx density table and singular head losses, 9xx the engine itself.
+// 6xx working folder, 7xx density table and singular head losses, 8xx simulation and results,
+// 9xx the engine itself.
 // The network model's own codes (model/status.hpp) use the other hundreds, so every code
 // that reaches a script means one thing.
 enum class Status : int {
@@ -25,6 +26,10 @@ enum class Status : int {
     FittingCountBelowOne = 717,
     AlreadyAttached = 718,
     NotAttached = 719,
+    NoSolver = 801,
+    NoResults = 811,
+    StepOutOfRange = 812,
+    NoShearLaw = 813,
     OutOfMemory = 901,
     InternalError = 902,
     NullArgument = 903,

@@ -1,6 +1,7 @@
 // exports.cpp - the C functions through which tests steer the probe and read the engine.
 #include "probe/exports.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -115,6 +116,25 @@ std::string engine_state() {
     return out;
 }
 
+// A result store of `steps` steps holding the given step-major blocks.
+pyqul::solver::ResultStore make_store(std::size_t nodes, std::size_t links, std::size_t steps, const long long *times,
+                                      const float *node_values, const float *link_values) {
+    using namespace pyqul::solver;
+    ResultStore store(nodes, links);
+    for (std::size_t k = 0; k < steps; ++k) {
+        const std::size_t step = store.append_step(times[k]);
+        for (std::size_t q = 0; q < node_quantity_count; ++q) {
+            const float *from = node_values + (q * steps + k) * nodes;
+            std::copy(from, from + nodes, store.nodes_at(static_cast<NodeQuantity>(q), step).begin());
+        }
+        for (std::size_t q = 0; q < link_quantity_count; ++q) {
+            const float *from = link_values + (q * steps + k) * links;
+            std::copy(from, from + links, store.links_at(static_cast<LinkQuantity>(q), step).begin());
+        }
+    }
+    return store;
+}
+
 // Runs a control function; 0 on success, 2 when memory ran out.
 template <class Fn> int control(Fn &&fn) noexcept {
     try {
@@ -161,6 +181,24 @@ long long pyqul_probe_problems(char *buffer, long long capacity) {
 
 long long pyqul_probe_engine_state(char *buffer, long long capacity) {
     return fetch(buffer, capacity, engine_state);
+}
+
+int pyqul_probe_set_results(int nodes, int links, int steps, const long long *times, const float *node_values,
+                            const float *link_values) {
+    auto &results = engine().project().results;
+    if (steps < 0) {
+        results = {};
+        return 0;
+    }
+    const bool arrays = steps == 0 || (times != nullptr && (nodes == 0 || node_values != nullptr) &&
+                                       (links == 0 || link_values != nullptr));
+    if (nodes < 0 || links < 0 || !arrays)
+        return 1;
+    return control([&] {
+        results.store = make_store(static_cast<std::size_t>(nodes), static_cast<std::size_t>(links),
+                                   static_cast<std::size_t>(steps), times, node_values, link_values);
+        results.available = true;
+    });
 }
 
 const char *pyqul_probe_status_message(int code) { return pyqul::standin::status_message(code); }

@@ -44,6 +44,14 @@ PYQUL_PROBE_API long long pyqul_probe_problems(char *buffer, long long capacity)
  * ((id, k, diameter, comment), ...) and attachments ((element, entry, fittings), ...). */
 PYQUL_PROBE_API long long pyqul_probe_engine_state(char *buffer, long long capacity);
 
+/* Replaces the simulation results of the loaded model, as a solver would leave them: `steps`
+ * stored steps at `times` (seconds), for `nodes` nodes and `links` links. `node_values` holds
+ * one block per node quantity (in the order of solver::NodeQuantity) of steps x nodes values,
+ * step-major; `link_values` likewise per link quantity. A negative `steps` leaves the model
+ * without results. Returns 0, 1 for a negative count or a null array, 2 when memory runs out. */
+PYQUL_PROBE_API int pyqul_probe_set_results(int nodes, int links, int steps, const long long *times,
+                                            const float *node_values, const float *link_values);
+
 /* The message of engine status `code`, or null for a code the engine does not use. */
 PYQUL_PROBE_API const char *pyqul_probe_status_message(int code);
 

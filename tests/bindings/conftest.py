@@ -29,3 +29,27 @@ def looped(code):
         yield sim
     finally:
         sim.closevto()
+
+
+# The stored steps of the hand-made results: hourly, with one step inserted at 2:30.
+STORED_TIMES = [0, 3600, 7200, 9000, 10800]
+LOOPED_NODES = ["J1", "J2", "J3", "J4", "J5", "J6", "J7", "R1", "T1"]
+LOOPED_LINKS = ["P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "PU1", "V1"]
+
+
+@pytest.fixture
+def stored(looped, probe):
+    """The looped example with hand-made results, as a solver would store them: every quantity
+    of every element at STORED_TIMES, distinct values (quantity q of element e at step k) drawn
+    once. Returns {"node_pressure": array (steps, nodes), ..., "times": array}."""
+    import numpy as np
+
+    rng = np.random.default_rng(2024)
+    steps = len(STORED_TIMES)
+    values = {"node_" + q: rng.uniform(-10.0, 60.0, (steps, len(LOOPED_NODES))).astype(np.float32)
+              for q in probe.NODE_QUANTITIES}
+    values.update({"link_" + q: rng.uniform(-40.0, 40.0, (steps, len(LOOPED_LINKS))).astype(np.float32)
+                   for q in probe.LINK_QUANTITIES})
+    probe.set_results(STORED_TIMES, nodes=len(LOOPED_NODES), links=len(LOOPED_LINKS), **values)
+    values["times"] = np.array(STORED_TIMES)
+    return values

@@ -1,0 +1,72 @@
+// result_series.hpp - time series of element attributes from the result store and the measured series.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "model/access.hpp"
+#include "model/status.hpp"
+#include "model/project.hpp"
+#include "solver/results.hpp"
+
+namespace pyqul::standin {
+
+// One point of a series: seconds from the model's time 0 and a value in the attribute's unit.
+using Point = model::Measurement;
+
+// The column of the result store that holds an attribute of a node or link.
+struct Column {
+    model::ElementType family = model::ElementType::Node; // Node or Link
+    std::size_t quantity = 0;                             // a NodeQuantity or LinkQuantity
+};
+
+// The column that keeps attribute `id` for elements of `family`: the result attributes, and
+// the link status and setting (pump speed) that a simulation changes. Nothing for the others.
+std::optional<Column> column_of(model::AttrId id, model::ElementType family) noexcept;
+
+// An element attribute whose values a simulation keeps.
+struct SeriesSource {
+    model::ElementRef element;
+    Column column;
+    model::AttrId attribute = model::AttrId::Pressure;
+};
+
+// The source of attribute `attr` (keyword or long name) of element `id` within type code
+// `typelt`. Throws ModelError: UnknownElementType, UnknownNode or UnknownLink, UnknownAttribute,
+// AttributeNotApplicable (an attribute of another kind of element, or one no simulation keeps).
+SeriesSource find_source(const model::Network &network, int typelt, std::string_view id, std::string_view attr);
+
+// The same for an element already found and an attribute given by its record.
+SeriesSource source_of(const model::Network &network, model::ElementRef element, const model::AttributeInfo &attr);
+
+// The values of a source at every stored step; empty while the project holds no results (or
+// results that do not cover the element).
+std::vector<float> simulated_values(const model::Project &project, const SeriesSource &source);
+
+// The simulated series of a source as points.
+std::vector<Point> simulated_series(const model::Project &project, const SeriesSource &source);
+
+// The times of the stored steps, in seconds; empty while the project holds no results.
+std::span<const std::int64_t> result_times(const model::Project &project) noexcept;
+
+// The value of a series at `seconds` by linear interpolation between its points; nothing
+// outside the span of the series.
+std::optional<double> interpolate(std::span<const Point> series, double seconds) noexcept;
+
+// Writes at most `capacity` points of `series` into `times` and `values`: the points
+// themselves, or, for an `interval` above 0, the series read every `interval` seconds from its
+// first time to its last. Returns the number of points written.
+int write_series(std::span<const Point> series, float interval, int capacity, float *times, float *values) noexcept;
+
+// What a series call returns: the number of points `write()` wrote, or minus the status when
+// it failed (it then wrote nothing).
+template <class Write> int points_or_failure(Write &&write) noexcept {
+    int written = 0;
+    const model::Outcome outcome = model::guarded([&] { written = write(); });
+    return outcome.status == model::Status::Ok ? written : -static_cast<int>(outcome.status);
+}
+
+} // namespace pyqul::standin
