@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/engine.hpp"
+#include "core/result_series.hpp"
 #include "core/status.hpp"
 #include "core/text.hpp"
 #include "core/walk.hpp"
@@ -34,8 +35,11 @@ int rate_element(int typelt, std::string_view sid, int rank, float *val, int *iv
     for (const auto &series : project.network.series) {
         if (series.family != ref->family || series.element != sid || seen++ != rank)
             continue;
-        // Results hold no simulated series until a solver fills them: nothing to compare yet.
-        const std::vector<model::Measurement> simulated;
+        // A measured attribute that no simulation keeps has nothing to compare with.
+        const model::AttributeInfo *attr = model::attribute_by_index(series.attribute);
+        const auto column = attr ? column_of(attr->id, ref->family) : std::nullopt;
+        const std::vector<model::Measurement> simulated =
+            column ? simulated_series(project, {*ref, *column, attr->id}) : std::vector<model::Measurement>{};
         const Indicator indicator = rate(series.points, simulated, engine().calibration().thresholds());
         put(val, indicator.value);
         put(ival, indicator.level);
@@ -66,7 +70,8 @@ PYQUL_ENGINE_FN(int, cSetIndCal)(float *seuilb, float *seuiln, float *seuilr) {
 
 // Writes the calibration indicator of a measured series of an element: *val the mean
 // absolute deviation of the simulated values from the measured ones, *ival its class (1 good
-// to 4 bad), both 0 while there is nothing simulated to compare. *rank_bn picks the
+// to 4 bad), both 0 while there is nothing simulated to compare (no results, or an attribute
+// that no simulation keeps). *rank_bn picks the
 // element's series (0 its first). 401, 301/302 and 311 for an unknown type, element or rank.
 PYQUL_ENGINE_FN(int, GetIndCal)(int *typelt, char *sid, int *rank_bn, float *val, int *ival, int len_sid) {
     return probe::route<int>(

@@ -97,3 +97,28 @@ def test_nothing_is_rated_or_calibrated_before_a_simulation(looped):
     assert sim.inv_summary() == (0, 0, 0.0, 0.0, 0.0, 0.0)
     assert [sim.inv_var_type_count(t) for t in ("RU", "DM", "")] == [0, 0, 0]
     assert sim.inv_variable("RU", 0) == (0, 0.0, 0.0)
+
+
+def test_indicators_compare_measured_and_simulated_series(looped, probe):
+    from conftest import LOOPED_LINKS, LOOPED_NODES
+
+    times = [0, 1800, 5400, 7200]
+    levels = np.zeros((4, len(LOOPED_NODES)), dtype=np.float32)
+    pressures = np.zeros_like(levels)
+    flows = np.zeros((4, len(LOOPED_LINKS)), dtype=np.float32)
+    levels[:, LOOPED_NODES.index("T1")] = [3.0, 3.2, 3.6, 4.3]
+    pressures[:, LOOPED_NODES.index("J7")] = [28.0, 29.0, 30.0, 31.0]
+    flows[:, LOOPED_LINKS.index("PU1")] = [21.0, 21.0, 23.0, 21.2]
+    probe.set_results(times, nodes=len(LOOPED_NODES), links=len(LOOPED_LINKS), node_level=levels,
+                      node_pressure=pressures, link_flow=flows)
+    sim.defcalind(0.1, 0.5, 1.0)
+    # Measured points after the last stored step are left out; at 1:00 the simulated series is
+    # read halfway between its steps. Deviations: 0, 0 and 0.4 for T1, 0.5, 0 and 0 for PU1,
+    # 0.5 and 1.9 for J7.
+    for (typelt, sid), deviation, level in [((3, "T1"), 0.4 / 3, 2), ((2, "T1"), 0.4 / 3, 2),
+                                            ((1, "PU1"), 0.5 / 3, 2), ((5, "J7"), 1.2, 4)]:
+        val, ival = sim.getcalind(typelt, sid)
+        assert val == pytest.approx(deviation, rel=1e-5) and ival == level
+    sim.defcalind(0.2, 0.5, 1.5)
+    assert sim.getcalind(3, "T1")[1] == 1 and sim.getcalind(2, "J7")[1] == 3
+    assert sim.getcalind(3, "T1", 1) == (0.0, 0)  # T1 has one measured series
