@@ -117,7 +117,7 @@ std::optional<double> interpolate(std::span<const Point> series, double seconds)
 int write_series(std::span<const Point> series, float interval, int capacity, float *times, float *values) noexcept {
     if (capacity <= 0 || times == nullptr || values == nullptr || series.empty())
         return 0;
-    if (!(interval > 0.0f) || !std::isfinite(interval)) {
+    if (!(interval > 0.0f)) {
         const int count = static_cast<int>(std::min<std::size_t>(series.size(), static_cast<std::size_t>(capacity)));
         for (int k = 0; k < count; ++k) {
             times[k] = static_cast<float>(series[static_cast<std::size_t>(k)].seconds);
@@ -131,7 +131,7 @@ int write_series(std::span<const Point> series, float interval, int capacity, fl
     const double steps = std::floor(span / interval) + 1.0;
     const int count = steps < capacity ? static_cast<int>(steps) : capacity;
     for (int k = 0; k < count; ++k) {
-        const double at = first + static_cast<double>(k) * interval;
+        const double at = k == 0 ? first : first + static_cast<double>(k) * interval; // 0 x inf is NaN
         times[k] = static_cast<float>(at);
         values[k] = static_cast<float>(interpolate(series, std::min(at, first + span)).value_or(0.0));
     }

@@ -58,7 +58,8 @@ std::optional<double> interpolate(std::span<const Point> series, double seconds)
 
 // Writes at most `capacity` points of `series` into `times` and `values`: the points
 // themselves, or, for an `interval` above 0, the series read every `interval` seconds from its
-// first time to its last. Returns the number of points written.
+// first time to its last (an infinite interval reads the first time only). Returns the number
+// of points written.
 int write_series(std::span<const Point> series, float interval, int capacity, float *times, float *values) noexcept;
 
 // What a series call returns: the number of points `write()` wrote, or minus the status when

@@ -149,9 +149,20 @@ def test_without_results_there_is_nothing_to_read(looped):
     assert vec_len == 0
 
 
-def test_counts_and_bounds_come_from_the_stored_steps(stored):
+def test_counts_and_bounds_come_from_the_stored_steps(stored, probe):
     assert (sim.tslen(), sim.hstepcount()) == (5, 5)
     assert sim.tsinterv() == (0.0, 10800.0, 5)
+    assert sim.cmd("SET PIPE DIAMETER P1 250") == 0  # an edit clears the results
+    assert (sim.tslen(), sim.hstepcount(), sim.tsinterv()) == (0, 0, (0.0, 0.0, 0))
+
+
+def test_results_may_cover_fewer_elements_than_the_model(looped, probe):
+    probe.set_results([0, 60], nodes=3, links=0, node_pressure=[[1, 2, 3], [4, 5, 6]])
+    assert sim.ts(NODE, "J3", "P", 2)[1].tolist() == [3.0, 6.0]
+    assert sim.ts(NODE, "T1", "P", 2)[2] == 0  # beyond the stored nodes: no points
+    assert sim.ts(LINK, "P1", "Q", 2)[2] == 0
+    probe.set_results(None)
+    assert sim.tslen() == 0
 
 
 @pytest.mark.parametrize("typelt, sid, sattr, quantity", [
@@ -185,11 +196,11 @@ def test_ts_with_fewer_or_more_places_than_points(stored):
     assert vec_len == 5 and vec_val[5:].tolist() == [0.0] * 3
 
 
-@pytest.mark.parametrize("interval", [1800.0, 2400.0, 0.5 * 3600, 10800.0, 20000.0])
+@pytest.mark.parametrize("interval", [1800.0, 2400.0, 0.5 * 3600, 10800.0, 20000.0, math.inf])
 def test_ts_at_a_fixed_interval_interpolates_between_stored_steps(stored, interval):
-    count = int(10800 // interval) + 1
+    count = 1 if math.isinf(interval) else int(10800 // interval) + 1
     vec_tim, vec_val, vec_len = sim.ts(NODE, "J4", "P", 50, fixed_interval=interval)
-    times = np.arange(count) * interval
+    times = np.arange(count) * (0.0 if math.isinf(interval) else interval)
     assert vec_len == count and vec_tim[:count].tolist() == times.astype(np.float32).tolist()
     expected = np.interp(times, STORED_TIMES, stored["node_pressure"][:, 3].astype(np.float64))
     np.testing.assert_allclose(vec_val[:count], expected, rtol=1e-6, atol=1e-5)
