@@ -99,18 +99,9 @@ def test_nothing_is_rated_or_calibrated_before_a_simulation(looped):
     assert sim.inv_variable("RU", 0) == (0, 0.0, 0.0)
 
 
-def test_indicators_compare_measured_and_simulated_series(looped, probe):
-    from conftest import LOOPED_LINKS, LOOPED_NODES
-
-    times = [0, 1800, 5400, 7200]
-    levels = np.zeros((4, len(LOOPED_NODES)), dtype=np.float32)
-    pressures = np.zeros_like(levels)
-    flows = np.zeros((4, len(LOOPED_LINKS)), dtype=np.float32)
-    levels[:, LOOPED_NODES.index("T1")] = [3.0, 3.2, 3.6, 4.3]
-    pressures[:, LOOPED_NODES.index("J7")] = [28.0, 29.0, 30.0, 31.0]
-    flows[:, LOOPED_LINKS.index("PU1")] = [21.0, 21.0, 23.0, 21.2]
-    probe.set_results(times, nodes=len(LOOPED_NODES), links=len(LOOPED_LINKS), node_level=levels,
-                      node_pressure=pressures, link_flow=flows)
+def test_indicators_compare_measured_and_simulated_series(results):
+    results([0, 1800, 5400, 7200], node_level={"T1": [3.0, 3.2, 3.6, 4.3]},
+            node_pressure={"J7": [28.0, 29.0, 30.0, 31.0]}, link_flow={"PU1": [21.0, 21.0, 23.0, 21.2]})
     sim.defcalind(0.1, 0.5, 1.0)
     # Measured points after the last stored step are left out; at 1:00 the simulated series is
     # read halfway between its steps. Deviations: 0, 0 and 0.4 for T1, 0.5, 0 and 0 for PU1,

@@ -5,7 +5,6 @@ import numpy as np
 import pytest
 
 import _pyqulsim2025 as sim
-from conftest import LOOPED_LINKS, LOOPED_NODES, STORED_TIMES
 
 NEGATIVE = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (-1,)"
 HUNDREDTH = np.float32(0.01)
@@ -135,7 +134,7 @@ def test_argument_failures(probe, call, error, text):
 
 
 def node_demand(stored, node):
-    return stored["node_demand"][:, LOOPED_NODES.index(node)].astype(np.float64)
+    return stored["node_demand"][:, stored["nodes"].index(node)].astype(np.float64)
 
 
 def test_code_demands_share_each_junction_demand_among_its_codes(stored):
@@ -152,14 +151,12 @@ def test_code_demands_share_each_junction_demand_among_its_codes(stored):
         assert count == 5
         vec_tim, vec_val, vec_len, mode = (sim.demand_ts(scode, count) if szone is None
                                            else sim.demandcz_ts(scode, szone, count))
-        assert (vec_len, mode) == (5, 0) and vec_tim.tolist() == STORED_TIMES
+        assert (vec_len, mode) == (5, 0) and vec_tim.tolist() == stored["times"]
         np.testing.assert_allclose(vec_val, expected, rtol=2e-6, atol=1e-6)
 
 
-def test_code_demands_follow_the_patterns_over_time(looped, probe):
-    demands = np.zeros((3, len(LOOPED_NODES)), dtype=np.float32)
-    demands[:, LOOPED_NODES.index("J2")] = [10.0, 20.0, 30.0]
-    probe.set_results([0, 14400, 28800], nodes=len(LOOPED_NODES), links=len(LOOPED_LINKS), node_demand=demands)
+def test_code_demands_follow_the_patterns_over_time(results):
+    results([0, 14400, 28800], node_demand={"J2": [10.0, 20.0, 30.0]})
     _, vec_val, vec_len, _ = sim.demandcz_ts("DOMESTIC", "NORTH", 3)
     # PD gives 0.6, 0.8 and 1.2 in the first three pattern periods of 4:00.
     shares = [1.5 / 2.5, 2.0 / 3.0, 3.0 / 4.0]
@@ -189,14 +186,14 @@ def test_device_series_count_then_fill(stored, sid, sattr, quantity, mode):
     count = sim.device_tslen(sid, sattr)
     vec_tim, vec_val, vec_len, got_mode = sim.device_ts(sid, count, sattr=sattr)
     assert (count, vec_len, got_mode) == (5, 5, mode)
-    assert vec_tim.tolist() == STORED_TIMES
-    assert vec_val.tolist() == stored[quantity][:, LOOPED_LINKS.index(sid)].tolist()
+    assert vec_tim.tolist() == stored["times"]
+    assert vec_val.tolist() == stored[quantity][:, stored["links"].index(sid)].tolist()
 
 
 def test_device_series_at_a_fixed_interval(stored):
     vec_tim, vec_val, vec_len, _ = sim.device_ts("PU1", 10, 5400.0, "Q")
     assert vec_len == 3 and vec_tim[:3].tolist() == [0.0, 5400.0, 10800.0]
-    expected = np.interp([0, 5400, 10800], STORED_TIMES, stored["link_flow"][:, LOOPED_LINKS.index("PU1")])
+    expected = np.interp([0, 5400, 10800], stored["times"], stored["link_flow"][:, stored["links"].index("PU1")])
     np.testing.assert_allclose(vec_val[:3], expected, rtol=1e-6)
 
 

@@ -3,7 +3,6 @@ import numpy as np
 import pytest
 
 import _pyqulsim2025 as sim
-from conftest import STORED_TIMES
 
 NEGATIVE = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (-1,)"
 
@@ -166,7 +165,7 @@ def test_result_blocks_by_position(stored):
     for kbin, (user_step, time) in enumerate([(1, 0.0), (1, 3600.0), (1, 7200.0), (0, 9000.0), (1, 10800.0)]):
         assert sim.hresults_block(kbin, True) == 0
         assert sim.hresults_block_xtra() == (user_step, time)
-    assert len(STORED_TIMES) == sim.hstepcount()
+    assert len(stored["times"]) == sim.hstepcount()
     for kbin in (sim.hstepcount(), -1, 2**31 - 1):
         assert sim.hresults_block(kbin, False) == 812
         assert sim.hresults_block_xtra() == (0, 0.0)

@@ -5,7 +5,6 @@ import numpy as np
 import pytest
 
 import _pyqulsim2025 as sim
-from conftest import LOOPED_LINKS, LOOPED_NODES, STORED_TIMES
 
 LINK, NODE, TANK, RESERVOIR, JUNCTION, PIPE, PUMP, VALVE = range(1, 9)
 NEGATIVE = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (-1,)"
@@ -182,16 +181,16 @@ def test_results_may_cover_fewer_elements_than_the_model(looped, probe):
     (LINK, "P8", "C", "link_quality"),
 ])
 def test_ts_reads_the_stored_series_of_the_element(stored, typelt, sid, sattr, quantity):
-    column = (LOOPED_NODES if quantity.startswith("node_") else LOOPED_LINKS).index(sid)
+    column = stored["nodes" if quantity.startswith("node_") else "links"].index(sid)
     vec_tim, vec_val, vec_len = sim.ts(typelt, sid, sattr, sim.tslen())
     assert vec_len == 5
-    assert vec_tim.tolist() == STORED_TIMES
+    assert vec_tim.tolist() == stored["times"]
     assert vec_val.tolist() == stored[quantity][:, column].tolist()
 
 
 def test_ts_with_fewer_or_more_places_than_points(stored):
     vec_tim, vec_val, vec_len = sim.ts(NODE, "J1", "P", 3)
-    assert vec_len == 3 and vec_tim.tolist() == STORED_TIMES[:3]
+    assert vec_len == 3 and vec_tim.tolist() == stored["times"][:3]
     vec_tim, vec_val, vec_len = sim.ts(NODE, "J1", "P", 8)
     assert vec_len == 5 and vec_val[5:].tolist() == [0.0] * 3
 
@@ -202,7 +201,7 @@ def test_ts_at_a_fixed_interval_interpolates_between_stored_steps(stored, interv
     vec_tim, vec_val, vec_len = sim.ts(NODE, "J4", "P", 50, fixed_interval=interval)
     times = np.arange(count) * (0.0 if math.isinf(interval) else interval)
     assert vec_len == count and vec_tim[:count].tolist() == times.astype(np.float32).tolist()
-    expected = np.interp(times, STORED_TIMES, stored["node_pressure"][:, 3].astype(np.float64))
+    expected = np.interp(times, stored["times"], stored["node_pressure"][:, 3].astype(np.float64))
     np.testing.assert_allclose(vec_val[:count], expected, rtol=1e-6, atol=1e-5)
 
 

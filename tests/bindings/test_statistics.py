@@ -5,7 +5,6 @@ import numpy as np
 import pytest
 
 import _pyqulsim2025 as sim
-from conftest import LOOPED_LINKS, LOOPED_NODES, STORED_TIMES
 
 LINK, NODE, TANK, RESERVOIR, JUNCTION, PIPE, PUMP, VALVE = range(1, 9)
 ARRAY = "_pyqulsim2025._pyqulsim2025.{}: failed to create array from the {}"
@@ -179,7 +178,7 @@ def test_conversion_order_reports_the_arrays_before_the_counts(probe):
 
 
 def link_series(stored, quantity, link):
-    return stored["link_" + quantity][:, LOOPED_LINKS.index(link)]
+    return stored["link_" + quantity][:, stored["links"].index(link)]
 
 
 LEVELS = [0.0, 10.0, 25.0, 50.0, 62.5, 90.0, 100.0]
@@ -190,7 +189,7 @@ def test_quantiles_agree_with_numpy(stored):
     for row, pipe in enumerate(["P1", "P3", "P8"]):
         expected = np.percentile(link_series(stored, "flow", pipe), LEVELS)
         np.testing.assert_allclose(tabres[row], expected, rtol=1e-6, atol=1e-6)
-    pressures = stored["node_pressure"][:, LOOPED_NODES.index("T1")]
+    pressures = stored["node_pressure"][:, stored["nodes"].index("T1")]
     np.testing.assert_allclose(sim.stat_quantiles(TANK, "P", LEVELS, [1])[0], np.percentile(pressures, LEVELS),
                                rtol=1e-6, atol=1e-6)
 
@@ -221,7 +220,7 @@ def test_selection_quantiles_read_the_members(stored):
     ("==", np.equal), ("<>", np.not_equal), ("!=", np.not_equal), ("GT", np.greater), ("Ne", np.not_equal),
 ])
 def test_durations_agree_with_numpy(stored, sop, holds):
-    times = np.array(STORED_TIMES, dtype=np.float64)
+    times = np.array(stored["times"], dtype=np.float64)
     velocities = [link_series(stored, "velocity", p) for p in ("P1", "P2", "P8")]
     threshold = float(np.median(velocities[0]))  # met exactly at one step
     tabres = sim.stat_duration(PIPE, "V", sop, threshold, [1, 2, 8])
@@ -233,7 +232,7 @@ def test_selection_durations_and_unknown_comparisons(stored):
     tabres = sim.stat_sduration("SMALL", "FLOW", ">", 0.0, 3)
     for row, pipe in enumerate(["P6", "P7"]):
         flows = link_series(stored, "flow", pipe)
-        assert tabres[row] == np.sum(np.diff(STORED_TIMES)[flows[:-1] > 0])
+        assert tabres[row] == np.sum(np.diff(stored["times"])[flows[:-1] > 0])
     assert tabres[2] == 0.0
     assert not sim.stat_duration(PIPE, "V", "~", 0.0, [1, 2]).any()
     assert not sim.stat_sduration("SMALL", "V", "", 0.0, 2).any()
