@@ -71,8 +71,8 @@ PYQUL_ENGINE_FN(int, cSetIndCal)(float *seuilb, float *seuiln, float *seuilr) {
 // Writes the calibration indicator of a measured series of an element: *val the mean
 // absolute deviation of the simulated values from the measured ones, *ival its class (1 good
 // to 4 bad), both 0 while there is nothing simulated to compare (no results, or an attribute
-// that no simulation keeps). *rank_bn picks the
-// element's series (0 its first). 401, 301/302 and 311 for an unknown type, element or rank.
+// that no simulation keeps). *rank_bn picks the element's series (0 its first). 401, 301/302
+// and 311 for an unknown type, element or rank.
 PYQUL_ENGINE_FN(int, GetIndCal)(int *typelt, char *sid, int *rank_bn, float *val, int *ival, int len_sid) {
     return probe::route<int>(
         "GetIndCal",

@@ -38,8 +38,8 @@ public:
 
     // Closes the engine: forgets the network model, the queued commands, the tables and
     // attachments, every walk, the calibration state, the current selection and what the
-    // result readers keep, and goes back
-    // to the process's current directory. The batch flag and the system variables stay.
+    // result readers keep, and goes back to the process's current directory. The batch flag
+    // and the system variables stay.
     void close();
 
     bool is_open() const noexcept { return open_; }
