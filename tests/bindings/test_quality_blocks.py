@@ -174,3 +174,10 @@ def test_result_blocks_by_position(stored):
 def test_result_blocks_without_results(looped):
     assert sim.hresults_block(0, False) == 811
     assert sim.hresults_block_xtra() == (0, 0.0)
+
+
+def test_closing_forgets_the_chosen_lists_and_the_loaded_block(stored):
+    assert sim.linkattr_arrcount("PU1", "CURVE") == 3 and sim.hresults_block(1, 0) == 0
+    sim.closevto()
+    assert sim.inivto() > 0
+    assert sim.linkattr_arr(3)[2] == 0 and sim.hresults_block_xtra() == (0, 0.0)
