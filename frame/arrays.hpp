@@ -26,6 +26,9 @@ private:
 // converted copy is made. Returns a new reference, or null with an exception set.
 PyArrayObject *input_array(PyObject *obj, char elem, int rank, npy_intp *dims, const ArrayMessage &msg);
 
+// Whether an input array used in place still has the data, size and layout it was checked with.
+bool unchanged_in_place(PyArrayObject *arr, char elem, const void *data, npy_intp size);
+
 // Creates a zero-filled column-major array of `elem` with the given bounds.
 PyArrayObject *hidden_array(char elem, int rank, const npy_intp *dims, const ArrayMessage &msg);
 

@@ -25,6 +25,8 @@ RoutineRuntime::RoutineRuntime(const Routine &r)
                           (p.check == DimCheck::Equal ? Step::Equal : 0);
         arguments[k] = Step{p.kind, r.order[k], static_cast<std::uint8_t>(flags)};
     }
+    has_arrays = false;
+    for (int i = 0; i < nargs; ++i) has_arrays = has_arrays || r.params[i].kind == Kind::Array;
     // A routine of scalars and texts, converted in signature order, can take the fast entry.
     simple = true;
     for (int i = 0; i < r.nparams; ++i)
@@ -141,9 +143,27 @@ bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &cal
         call.keep_array(s, reinterpret_cast<PyObject *>(arr));
         s.address = PyArray_DATA(arr);
         s.extent = dims[0];
+        s.size = reinterpret_cast<PyObject *>(arr) == obj ? PyArray_SIZE(arr) : -1;
         return true;
     }
     case Kind::Byte: break;
+    }
+    return true;
+}
+
+// The caller's arrays used in place must be as they were checked: the conversion of a later
+// argument runs the caller's code, which may have resized or reshaped them.
+bool arrays_unchanged(const RoutineRuntime &rt, CallState &call) {
+    const Routine &r = rt.routine;
+    for (int k = 0; k < rt.nargs; ++k) {
+        const Step step = rt.arguments[k];
+        const Slot &s = call.slots()[step.index];
+        if (step.kind != Kind::Array || s.size < 0) continue;
+        if (unchanged_in_place(reinterpret_cast<PyArrayObject *>(s.array), r.params[step.index].elem, s.address, s.size))
+            continue;
+        const std::string text = array_message(r, step.index) + " -- the array changed while the arguments after it were converted";
+        PyErr_SetString(PyExc_RuntimeError, text.c_str());
+        return false;
     }
     return true;
 }
@@ -214,6 +234,7 @@ PyObject *call_routine(const RoutineRuntime &rt, PyObject *const *args, std::siz
         const Step step = rt.arguments[k];
         if (!convert_argument(r, step, objs[step.index], call)) return nullptr;
     }
+    if (rt.has_arrays && !arrays_unchanged(rt, call)) return nullptr;
     if (r.checks_within && !check_within(r, call.slots())) return nullptr;
     for (int k = 0; k < rt.nresults; ++k)
         if (!prepare_result(r, rt.results[k], call)) return nullptr;

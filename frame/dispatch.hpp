@@ -31,6 +31,7 @@ struct RoutineRuntime {
     int nargs;
     int nresults;
     bool simple;                   // scalars and texts only, converted in signature order
+    bool has_arrays;               // takes input arrays
     Step arguments[max_arguments]; // in conversion order
     Step results[max_params];      // in signature order
     std::string format;

@@ -23,6 +23,7 @@ struct Slot {
     Text text;
     PyObject *array;        // an input or hidden array, owned by the call
     long long extent;       // an input array's fitted length: the default of its dimension argument
+    long long size;         // an input array used in place: its element count when it was checked
 
     template <class T> T get() {
         if constexpr (std::is_same_v<T, Text>) return text;
