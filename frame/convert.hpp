@@ -12,6 +12,14 @@ class TextStore;
 // A plain int within the 32-bit range, the common case, converted without further ado.
 inline bool small_int(PyObject *obj, int *out) {
     if (!PyLong_CheckExact(obj)) return false;
+#if PY_VERSION_HEX >= 0x030C0000
+    // An int of one digit holds its value in place.
+    if (PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject *>(obj))) {
+        const Py_ssize_t v = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject *>(obj));
+        *out = static_cast<int>(v);
+        return v == *out;
+    }
+#endif
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
     if (overflow || v < -2147483647LL - 1 || v > 2147483647LL) return false;

@@ -1,8 +1,9 @@
 // dispatch.cpp - the one call core that serves every routine: parse, convert, call, build.
 //
-// A plain positional call takes the fast path: the arguments are read straight from the
-// vectorcall array, with no tuple or dict built. Anything else (keywords, a wrong count) goes
-// through the interpreter's own parser, so that its messages are exactly the interpreter's.
+// A call that gives its arguments by position or by name takes the fast path: the arguments
+// are read straight from the vectorcall array, keywords matched to interned names, with no
+// tuple or dict built. A wrong call (a wrong count, an unknown or repeated name) goes through
+// the interpreter's own parser, so that its messages are exactly the interpreter's.
 #include "dispatch.hpp"
 
 #include "arrays.hpp"
@@ -13,7 +14,6 @@
 #include "slot.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 namespace pyqul::frame {
 
@@ -41,15 +41,22 @@ RoutineRuntime::RoutineRuntime(const Routine &r)
     keywords.push_back(nullptr);
 }
 
+bool RoutineRuntime::intern_names() {
+    for (int i = 0; i < nargs; ++i)
+        if (!names[i] && !(names[i] = PyUnicode_InternFromString(routine.params[i].name))) return false;
+    return true;
+}
+
 namespace {
 
 static_assert(max_arguments == 8, "the interpreter parser below receives eight outputs");
 
-// Parses keyword or miscounted calls with the interpreter's parser; `tuple` and `dict` keep the
-// parsed objects alive for the rest of the call.
+// Parses a call with the interpreter's parser. The objects it finds are the caller's, which
+// stay alive for the whole call: the tuple and dict built for the parser can go at once.
 bool parse_with_interpreter(const RoutineRuntime &rt, PyObject *const *args, Py_ssize_t n, PyObject *kwnames,
-                            PyObject **objs, Ref &tuple, Ref &dict) {
-    tuple.reset(PyTuple_New(n));
+                            PyObject **objs) {
+    std::fill(objs, objs + max_arguments, nullptr);
+    Ref tuple(PyTuple_New(n)), dict;
     if (!tuple) return false;
     for (Py_ssize_t i = 0; i < n; ++i) {
         Py_INCREF(args[i]);
@@ -63,6 +70,17 @@ bool parse_with_interpreter(const RoutineRuntime &rt, PyObject *const *args, Py_
     }
     return PyArg_ParseTupleAndKeywords(tuple.get(), dict.get(), rt.format.c_str(), const_cast<char **>(rt.keywords.data()), &objs[0],
                                        &objs[1], &objs[2], &objs[3], &objs[4], &objs[5], &objs[6], &objs[7]) != 0;
+}
+
+// The index of the argument a keyword names, or -1: by address, then by value for a name built
+// at run time.
+int keyword_index(const RoutineRuntime &rt, PyObject *name) {
+    for (int i = 0; i < rt.nargs; ++i)
+        if (rt.names[i] == name) return i;
+    if (!PyUnicode_Check(name)) return -1;
+    for (int i = 0; i < rt.nargs; ++i)
+        if (PyUnicode_Compare(rt.names[i], name) == 0) return i;
+    return -1;
 }
 
 std::string array_message_of(const void *routine, int index) {
@@ -213,21 +231,26 @@ PyObject *build_result(const RoutineRuntime &rt, CallState &call) {
 
 } // namespace
 
+bool gather_arguments(const RoutineRuntime &rt, PyObject *const *args, Py_ssize_t n, PyObject *kwnames,
+                      PyObject **given) {
+    if (n > rt.nargs) return parse_with_interpreter(rt, args, n, kwnames, given);
+    std::fill(std::copy(args, args + n, given), given + rt.nargs, nullptr);
+    const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < nkw; ++k) {
+        const int i = keyword_index(rt, PyTuple_GET_ITEM(kwnames, k));
+        if (i < 0 || given[i]) return parse_with_interpreter(rt, args, n, kwnames, given);
+        given[i] = args[n + k];
+    }
+    for (int i = static_cast<int>(n); i < rt.nrequired; ++i)
+        if (!given[i]) return parse_with_interpreter(rt, args, n, kwnames, given);
+    return true;
+}
+
 PyObject *call_routine(const RoutineRuntime &rt, PyObject *const *args, std::size_t nargsf, PyObject *kwnames) {
     const Routine &r = rt.routine;
-    const Py_ssize_t n = PyVectorcall_NARGS(nargsf);
-    // The common call passes every argument by position: they are read where they are.
     PyObject *given[max_arguments];
-    PyObject *const *objs = args;
-    Ref tuple, dict;
-    if (kwnames || n < rt.nrequired || n > rt.nargs) {
-        std::fill(std::begin(given), std::end(given), nullptr);
-        if (!parse_with_interpreter(rt, args, n, kwnames, given, tuple, dict)) return nullptr;
-        objs = given;
-    } else if (n < rt.nargs) {
-        std::fill(std::copy(args, args + n, given), std::end(given), nullptr);
-        objs = given;
-    }
+    PyObject *const *objs = arguments_of(rt, args, nargsf, kwnames, given);
+    if (!objs) return nullptr;
 
     CallState call;
     for (int k = 0; k < rt.nargs; ++k) {

@@ -132,6 +132,52 @@ def test_keyword_and_positional_calls_agree(probe):
     assert probe.calls() == [("SetBatchMode", {"batch": 4})] * 2
 
 
+class Name(str):
+    """A keyword name of a str subclass."""
+
+
+GENCMD = {"mprinc": 1, "mmodul": 2, "word": 3, "scmd": b"go", "extmode": 1}
+
+
+@pytest.mark.parametrize("call", [
+    lambda f: f(1, 2, 3, b"go", 1),
+    lambda f: f(**GENCMD),
+    lambda f: f(**dict(reversed(GENCMD.items()))),
+    lambda f: f(1, 2, extmode=1, scmd=b"go", word=3),
+    lambda f: f(1, mmodul=2, word=3, scmd=b"go", extmode=1),
+    lambda f: f(**{"".join(list(name)): value for name, value in GENCMD.items()}),  # names not interned
+    lambda f: f(**{Name(name): value for name, value in GENCMD.items()}),
+], ids=["positional", "keywords", "keywords reversed", "mixed", "mixed in order", "names built at run time",
+        "str subclass names"])
+def test_every_way_of_naming_the_arguments_converts_alike(probe, call):
+    call(sim.gencmd)
+    assert probe.calls() == [("CmdGen", {"mprinc": 1, "mmodul": 2, "word": 3, "scmd": b"go", "extmode": 1})]
+
+
+@pytest.mark.parametrize("call", [
+    lambda f: f(1, 2),
+    lambda f: f(mmodul=2, mprinc=1),
+    lambda f: f(1, 2, None, None, None),
+    lambda f: f(1, 2, scmd=None, word=None),
+], ids=["positional", "keywords", "None", "None by keyword"])
+def test_absent_optional_arguments_reach_the_engine_as_zero(probe, call):
+    call(sim.gencmd)
+    assert probe.calls() == [("CmdGen", {"mprinc": 1, "mmodul": 2, "word": 0, "scmd": b"", "extmode": 0})]
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: sim.gencmd(1, 2, mprinc=1), "argument for _pyqulsim2025.gencmd() given by name ('mprinc') and position (1)"),
+    (lambda: sim.gencmd(mmodul=2), "_pyqulsim2025.gencmd() missing required argument 'mprinc' (pos 1)"),
+    (lambda: sim.gencmd(1, 2, 3, 4, 5, 6), "_pyqulsim2025.gencmd() takes at most 5 arguments (6 given)"),
+    (lambda: sim.gencmd(1, 2, **{"caf\u00e9": 1}), invalid_keyword("_pyqulsim2025.gencmd", "caf\u00e9")),
+])
+def test_keyword_calls_that_are_wrong_raise_the_interpreter_parser_message(probe, call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+    assert probe.calls() == []
+
+
 def test_repeated_failing_calls_leak_no_references(probe, code):
     code(20150610)
     tval = np.array([1.0, 2.0], dtype=np.float32)
