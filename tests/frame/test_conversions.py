@@ -76,8 +76,18 @@ def test_self_containing_sequence_fails_instead_of_looping(probe):
     assert probe.calls() == []
 
 
+class Text(str):
+    """A str subclass given as a text."""
+
+
+class Accented:
+    def __str__(self):
+        return "caf\u00e9"
+
+
 @pytest.mark.parametrize("value, expected", [
-    (b"data", b"data"), ("data", b"data"), (None, b""), (b"", b""), (7, b"7"), (2.5, b"2.5"),
+    (b"data", b"data"), ("data", b"data"), (Text("data"), b"data"), ("", b""), (None, b""), (b"", b""), (7, b"7"),
+    (2.5, b"2.5"), (bytearray(b"ab"), b"bytearray(b'ab')"),
     ("ab\0cd", b"ab   "), (b"\0xyz", b"    "), (b"  lead  ", b"  lead  "),
     (np.array(b"abc"), b"abc"), (np.frombuffer(b"xy\0z", dtype="S1"), b"xy"),
     (b"x" * 5000, b"x" * 5000),
@@ -90,6 +100,8 @@ def test_text_argument_reaches_the_engine_blank_filled(probe, call_style, value,
 
 @pytest.mark.parametrize("value, error", [
     ("caf\u00e9", UnicodeError),
+    (Text("caf\u00e9"), UnicodeError),
+    (Accented(), UnicodeError),
     (np.arange(6, dtype=np.int8).reshape(2, 3)[:, ::2], ValueError),
 ])
 @style
@@ -98,6 +110,16 @@ def test_text_argument_failures_make_no_engine_call(probe, call_style, value, er
         STYLES[call_style](sim.cwfold, "folder", value)
     assert str(info.value) == FOLDER
     assert probe.calls() == []
+
+
+@pytest.mark.parametrize("written", [
+    b"", b"J", b"J1234567", b"J12345678", b"A" + b" " * 7 + b"B", b"X" + b" " * 40 + b"Y", b"A" * 48,
+    b"A" * 47 + b" ", b" " * 8 + b"X", b"AB\0CD", b"AB \0CD", b"A" * 16 + b"\0", b"\0" + b"A" * 47,
+])
+def test_text_result_loses_its_trailing_blanks_and_ends_at_a_zero_byte(probe, written):
+    probe.answer("GetIdElem", ret=len(written) or 1, sid=written)
+    padded = written.ljust(48, b" ")
+    assert sim.getid(2, 1) == (padded.rstrip(b" ").split(b"\0")[0], len(written) or 1)
 
 
 def test_text_from_an_object_whose_str_fails(probe):
