@@ -10,8 +10,6 @@ namespace pyqul::frame {
 
 namespace {
 
-int type_number(char elem) { return elem == 'f' ? NPY_FLOAT32 : elem == 'd' ? NPY_FLOAT64 : NPY_INT32; }
-
 std::string format(const char *fmt, long long a, long long b, long long c = 0, long long d = 0) {
     char buf[160];
     std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
@@ -156,7 +154,8 @@ PyArrayObject *input_array(PyObject *obj, char elem, int rank, npy_intp *dims, c
 }
 
 bool unchanged_in_place(PyArrayObject *arr, char elem, const void *data, npy_intp size) {
-    return PyArray_DATA(arr) == data && PyArray_SIZE(arr) == size && usable_in_place(arr, elem);
+    return PyArray_DATA(arr) == data && element_count(arr) == size &&
+           (PyArray_TYPE(arr) == type_number(elem) ? readable_in_place(arr) : usable_in_place(arr, elem));
 }
 
 PyArrayObject *hidden_array(char elem, int rank, const npy_intp *dims, const ArrayMessage &msg) {

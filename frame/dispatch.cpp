@@ -127,9 +127,40 @@ bool check_within(const Routine &r, const Slot *slots) {
     return true;
 }
 
+// Converts an input array: the caller's own when it can be read as it is, else the general
+// conversion's array, a copy that the call keeps, or the caller's after a closer look.
+bool convert_array(const Routine &r, int index, PyObject *obj, CallState &call) {
+    Slot &s = call.slots()[index];
+    const Param &p = r.params[index];
+    npy_intp dims[2];
+    declared_bounds(p, call.slots(), dims);
+    PyArrayObject *arr = obj ? array_as_it_is(obj, p.elem, p.rank, dims) : nullptr;
+    if (arr) {
+        s.size = p.rank == 2 ? dims[0] * dims[1] : dims[0];
+    } else {
+        call.callers_code_ran = true;
+        arr = input_array(obj ? obj : Py_None, p.elem, p.rank, dims, ArrayMessage(array_message_of, &r, index));
+        if (!arr) return false;
+        call.keep_array(s, reinterpret_cast<PyObject *>(arr));
+        s.size = reinterpret_cast<PyObject *>(arr) == obj ? element_count(arr) : -1;
+    }
+    s.array = reinterpret_cast<PyObject *>(arr);
+    s.address = PyArray_DATA(arr);
+    s.extent = dims[0];
+    return true;
+}
+
+// Whether converting `obj` may run code of the caller's: anything but the plain built-in types.
+bool may_run_callers_code(PyObject *obj) {
+    return obj && obj != Py_None && !PyLong_CheckExact(obj) && !PyFloat_CheckExact(obj) && !PyBytes_CheckExact(obj) &&
+           !PyUnicode_CheckExact(obj) && !PyBool_Check(obj);
+}
+
 bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &call) {
     Slot *slots = call.slots();
     Slot &s = slots[step.index];
+    if (step.kind == Kind::Array) return convert_array(r, step.index, obj, call);
+    if (may_run_callers_code(obj)) call.callers_code_ran = true;
     s.value.d = 0.0;
     s.address = &s.value;
     const bool absent = obj == nullptr || (obj == Py_None && (step.flags & Step::Optional));
@@ -151,26 +182,14 @@ bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &cal
     }
     case Kind::Double: return absent || convert_real(obj, &s.value.d, r, step.index);
     case Kind::Text: return convert_text(absent ? Py_None : obj, call.texts(), s.text, r, step.index);
-    case Kind::Array: {
-        const Param &p = r.params[step.index];
-        npy_intp dims[2];
-        declared_bounds(p, slots, dims);
-        PyArrayObject *arr = input_array(obj ? obj : Py_None, p.elem, p.rank, dims,
-                                         ArrayMessage(array_message_of, &r, step.index));
-        if (!arr) return false;
-        call.keep_array(s, reinterpret_cast<PyObject *>(arr));
-        s.address = PyArray_DATA(arr);
-        s.extent = dims[0];
-        s.size = reinterpret_cast<PyObject *>(arr) == obj ? PyArray_SIZE(arr) : -1;
-        return true;
-    }
+    case Kind::Array:
     case Kind::Byte: break;
     }
     return true;
 }
 
 // The caller's arrays used in place must be as they were checked: the conversion of a later
-// argument runs the caller's code, which may have resized or reshaped them.
+// argument may run the caller's code, which may have resized or reshaped them.
 bool arrays_unchanged(const RoutineRuntime &rt, CallState &call) {
     const Routine &r = rt.routine;
     for (int k = 0; k < rt.nargs; ++k) {
@@ -257,7 +276,7 @@ PyObject *call_routine(const RoutineRuntime &rt, PyObject *const *args, std::siz
         const Step step = rt.arguments[k];
         if (!convert_argument(r, step, objs[step.index], call)) return nullptr;
     }
-    if (rt.has_arrays && !arrays_unchanged(rt, call)) return nullptr;
+    if (call.callers_code_ran && rt.has_arrays && !arrays_unchanged(rt, call)) return nullptr;
     if (r.checks_within && !check_within(r, call.slots())) return nullptr;
     for (int k = 0; k < rt.nresults; ++k)
         if (!prepare_result(r, rt.results[k], call)) return nullptr;

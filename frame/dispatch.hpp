@@ -60,6 +60,10 @@ inline PyObject *const *arguments_of(const RoutineRuntime &rt, PyObject *const *
     const Py_ssize_t n = PyVectorcall_NARGS(nargsf);
     if (!kwnames) {
         if (n == rt.nargs) return args;
+        if (n >= rt.nrequired && n < rt.nargs) {
+            for (int i = 0; i < rt.nargs; ++i) given[i] = i < n ? args[i] : nullptr;
+            return given;
+        }
     } else if (n + PyTuple_GET_SIZE(kwnames) == rt.nargs) {
         Py_ssize_t k = 0;
         while (n + k < rt.nargs && rt.names[n + k] == PyTuple_GET_ITEM(kwnames, k)) ++k;

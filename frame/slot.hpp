@@ -86,6 +86,7 @@ public:
     TextStore &texts() { return texts_; }
 
     // Keeps `array` (a new reference) in the slot until the call ends or `take_array` hands it on.
+    // The caller's own arrays are not kept: the caller holds them for the whole call.
     void keep_array(Slot &slot, PyObject *array) { slot.array = arrays_.push(Ref(array)).get(); }
 
     // Hands a slot's array to the caller: the call no longer releases it.
@@ -93,6 +94,10 @@ public:
         Py_INCREF(slot.array);
         return slot.array;
     }
+
+    // Whether a conversion may have run the caller's code (a conversion method, a sequence's
+    // items), which may change an array converted before it.
+    bool callers_code_ran = false;
 
 private:
     Slot slots_[max_params];
