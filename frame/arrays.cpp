@@ -10,8 +10,6 @@ namespace pyqul::frame {
 
 namespace {
 
-int type_number(char elem) { return elem == 'f' ? NPY_FLOAT32 : elem == 'd' ? NPY_FLOAT64 : NPY_INT32; }
-
 std::string format(const char *fmt, long long a, long long b, long long c = 0, long long d = 0) {
     char buf[160];
     std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
@@ -91,11 +89,11 @@ bool fit_lower_rank(PyArrayObject *arr, int rank, npy_intp *dims, const ArrayMes
 bool fit_higher_rank(PyArrayObject *arr, int rank, npy_intp *dims, const ArrayMessage &msg) {
     const int nd = PyArray_NDIM(arr);
     const npy_intp arr_size = PyArray_SIZE(arr);
-    if (rank == 0) return size_matches(1, arr_size);
     int effrank = 0;
     for (int i = 0; i < nd; ++i)
         if (PyArray_DIM(arr, i) > 1) ++effrank;
-    if (dims[rank - 1] >= 0 && effrank > rank)
+    // A scalar has no bound to take the extra axes: any axis longer than 1 is one too many.
+    if ((rank == 0 || dims[rank - 1] >= 0) && effrank > rank)
         return value_error(format("too many axes: %lld (effrank=%lld), expected rank=%lld\n", nd, effrank, rank));
     int j = 0;
     auto next_length = [&] {
@@ -110,7 +108,8 @@ bool fit_higher_rank(PyArrayObject *arr, int rank, npy_intp *dims, const ArrayMe
                 msg.text() + format(" -- %lld-th dimension must be fixed to %lld but got %lld (real index=%lld)\n", i,
                                     declared, length, j - 1));
     }
-    for (int i = rank; i < nd; ++i) dims[rank - 1] *= next_length();
+    if (rank > 0)
+        for (int i = rank; i < nd; ++i) dims[rank - 1] *= next_length();
     npy_intp size = 1;
     for (int i = 0; i < rank; ++i) size *= dims[i];
     if (size == arr_size) return true;
@@ -152,6 +151,11 @@ PyArrayObject *input_array(PyObject *obj, char elem, int rank, npy_intp *dims, c
     if (!arr) return fail(msg);
     if (!fit_dimensions(reinterpret_cast<PyArrayObject *>(arr.get()), rank, dims, msg)) return fail(msg);
     return reinterpret_cast<PyArrayObject *>(arr.release());
+}
+
+bool unchanged_in_place(PyArrayObject *arr, char elem, const void *data, npy_intp size) {
+    return PyArray_DATA(arr) == data && element_count(arr) == size &&
+           (PyArray_TYPE(arr) == type_number(elem) ? readable_in_place(arr) : usable_in_place(arr, elem));
 }
 
 PyArrayObject *hidden_array(char elem, int rank, const npy_intp *dims, const ArrayMessage &msg) {

@@ -11,6 +11,7 @@
 #include "pyref.hpp"
 #include "slot.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -87,18 +88,9 @@ bool real_value(PyObject *obj, double *out) {
     return false;
 }
 
-// The bytes a text argument is made of; `keep` holds whatever object owns them.
+// The bytes of a text argument that is not None, bytes or an ASCII str; `keep` holds whatever
+// object owns them.
 bool text_source(PyObject *obj, Ref &keep, const char *&data, Py_ssize_t &size) {
-    if (obj == Py_None) {
-        data = "";
-        size = 0;
-        return true;
-    }
-    if (PyBytes_Check(obj)) {
-        data = PyBytes_AS_STRING(obj);
-        size = PyBytes_GET_SIZE(obj);
-        return true;
-    }
     if (PyArray_Check(obj)) {
         auto *arr = reinterpret_cast<PyArrayObject *>(obj);
         if (!PyArray_ISCONTIGUOUS(arr)) {
@@ -110,7 +102,7 @@ bool text_source(PyObject *obj, Ref &keep, const char *&data, Py_ssize_t &size) 
         return true;
     }
     if (PyUnicode_Check(obj)) {
-        keep.reset(PyUnicode_AsASCIIString(obj));
+        keep.reset(PyUnicode_AsASCIIString(obj)); // fails for any other character
     } else {
         Ref str(PyObject_Str(obj));
         if (!str) return false;
@@ -147,26 +139,13 @@ bool convert_logical(PyObject *obj, int *out) {
     return true;
 }
 
-namespace {
-
-// A text buffer of `len` bytes, all blanks and zero-terminated; false with the text's message
-// when there is no memory for it.
-bool blank_text(TextStore &store, Text &out, int len, const Routine &r, int index) {
-    char *buf = store.buffer(len);
-    if (!buf) {
-        PyErr_NoMemory();
-        raise_text_message(r, index);
-        return false;
-    }
-    std::memset(buf, ' ', static_cast<std::size_t>(len));
-    buf[len] = '\0';
-    out = Text{buf, len};
-    return true;
+bool text_without_memory(const Routine &r, int index) {
+    PyErr_NoMemory();
+    raise_text_message(r, index);
+    return false;
 }
 
-} // namespace
-
-bool convert_text(PyObject *obj, TextStore &store, Text &out, const Routine &r, int index) {
+bool convert_other_text(PyObject *obj, TextStore &store, Text &out, const Routine &r, int index) {
     Ref keep;
     const char *source = nullptr;
     Py_ssize_t size = 0;
@@ -174,28 +153,22 @@ bool convert_text(PyObject *obj, TextStore &store, Text &out, const Routine &r, 
         raise_text_message(r, index);
         return false;
     }
-    const int declared = r.params[index].text_len;
-    if (declared < 0 && size > std::numeric_limits<int>::max() - 1) {
-        PyErr_NoMemory();
-        raise_text_message(r, index);
-        return false;
-    }
-    const int len = declared < 0 ? static_cast<int>(size) : declared;
-    if (!blank_text(store, out, len, r, index)) return false;
-    // The source up to its first zero byte; the blanks stay after it.
-    std::memcpy(out.data, source, strnlen(source, static_cast<std::size_t>(size < len ? size : len)));
-    return true;
-}
-
-bool prepare_text_result(TextStore &store, Text &out, const Routine &r, int index) {
-    return blank_text(store, out, r.params[index].text_len, r, index);
+    return fill_text(source, size, store, out, r, index);
 }
 
 PyObject *finish_text_result(const Text &text) {
     const char *buf = text.data;
     std::size_t end = static_cast<std::size_t>(text.len);
+    // One pass from the end over the trailing blanks, eight at a time while it can.
+    constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+    for (std::uint64_t word; end >= sizeof word; end -= sizeof word) {
+        std::memcpy(&word, buf + end - sizeof word, sizeof word);
+        if (word != eight_blanks) break;
+    }
     while (end > 0 && buf[end - 1] == ' ') --end;
-    return PyBytes_FromStringAndSize(buf, static_cast<Py_ssize_t>(strnlen(buf, end)));
+    // A zero byte that the engine wrote ends the text.
+    const auto *zero = static_cast<const char *>(std::memchr(buf, '\0', end));
+    return PyBytes_FromStringAndSize(buf, zero ? zero - buf : static_cast<Py_ssize_t>(end));
 }
 
 } // namespace pyqul::frame

@@ -1,8 +1,9 @@
 // dispatch.cpp - the one call core that serves every routine: parse, convert, call, build.
 //
-// A plain positional call takes the fast path: the arguments are read straight from the
-// vectorcall array, with no tuple or dict built. Anything else (keywords, a wrong count) goes
-// through the interpreter's own parser, so that its messages are exactly the interpreter's.
+// A call that gives its arguments by position or by name takes the fast path: the arguments
+// are read straight from the vectorcall array, keywords matched to interned names, with no
+// tuple or dict built. A wrong call (a wrong count, an unknown or repeated name) goes through
+// the interpreter's own parser, so that its messages are exactly the interpreter's.
 #include "dispatch.hpp"
 
 #include "arrays.hpp"
@@ -13,7 +14,6 @@
 #include "slot.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 namespace pyqul::frame {
 
@@ -25,6 +25,8 @@ RoutineRuntime::RoutineRuntime(const Routine &r)
                           (p.check == DimCheck::Equal ? Step::Equal : 0);
         arguments[k] = Step{p.kind, r.order[k], static_cast<std::uint8_t>(flags)};
     }
+    has_arrays = false;
+    for (int i = 0; i < nargs; ++i) has_arrays = has_arrays || r.params[i].kind == Kind::Array;
     // A routine of scalars and texts, converted in signature order, can take the fast entry.
     simple = true;
     for (int i = 0; i < r.nparams; ++i)
@@ -39,15 +41,22 @@ RoutineRuntime::RoutineRuntime(const Routine &r)
     keywords.push_back(nullptr);
 }
 
+bool RoutineRuntime::intern_names() {
+    for (int i = 0; i < nargs; ++i)
+        if (!names[i] && !(names[i] = PyUnicode_InternFromString(routine.params[i].name))) return false;
+    return true;
+}
+
 namespace {
 
 static_assert(max_arguments == 8, "the interpreter parser below receives eight outputs");
 
-// Parses keyword or miscounted calls with the interpreter's parser; `tuple` and `dict` keep the
-// parsed objects alive for the rest of the call.
+// Parses a call with the interpreter's parser. The objects it finds are the caller's, which
+// stay alive for the whole call: the tuple and dict built for the parser can go at once.
 bool parse_with_interpreter(const RoutineRuntime &rt, PyObject *const *args, Py_ssize_t n, PyObject *kwnames,
-                            PyObject **objs, Ref &tuple, Ref &dict) {
-    tuple.reset(PyTuple_New(n));
+                            PyObject **objs) {
+    std::fill(objs, objs + max_arguments, nullptr);
+    Ref tuple(PyTuple_New(n)), dict;
     if (!tuple) return false;
     for (Py_ssize_t i = 0; i < n; ++i) {
         Py_INCREF(args[i]);
@@ -61,6 +70,17 @@ bool parse_with_interpreter(const RoutineRuntime &rt, PyObject *const *args, Py_
     }
     return PyArg_ParseTupleAndKeywords(tuple.get(), dict.get(), rt.format.c_str(), const_cast<char **>(rt.keywords.data()), &objs[0],
                                        &objs[1], &objs[2], &objs[3], &objs[4], &objs[5], &objs[6], &objs[7]) != 0;
+}
+
+// The index of the argument a keyword names, or -1: by address, then by value for a name built
+// at run time.
+int keyword_index(const RoutineRuntime &rt, PyObject *name) {
+    for (int i = 0; i < rt.nargs; ++i)
+        if (rt.names[i] == name) return i;
+    if (!PyUnicode_Check(name)) return -1;
+    for (int i = 0; i < rt.nargs; ++i)
+        if (PyUnicode_Compare(rt.names[i], name) == 0) return i;
+    return -1;
 }
 
 std::string array_message_of(const void *routine, int index) {
@@ -108,9 +128,40 @@ bool check_within(const Routine &r, const Slot *slots) {
     return true;
 }
 
+// Converts an input array: the caller's own when it can be read as it is, else the general
+// conversion's array, a copy that the call keeps, or the caller's after a closer look.
+bool convert_array(const Routine &r, int index, PyObject *obj, CallState &call) {
+    Slot &s = call.slots()[index];
+    const Param &p = r.params[index];
+    npy_intp dims[2];
+    declared_bounds(p, call.slots(), dims);
+    PyArrayObject *arr = obj ? array_as_it_is(obj, p.elem, p.rank, dims) : nullptr;
+    if (arr) {
+        s.size = p.rank == 2 ? dims[0] * dims[1] : dims[0];
+    } else {
+        call.callers_code_ran = true;
+        arr = input_array(obj ? obj : Py_None, p.elem, p.rank, dims, ArrayMessage(array_message_of, &r, index));
+        if (!arr) return false;
+        call.keep_array(s, reinterpret_cast<PyObject *>(arr));
+        s.size = reinterpret_cast<PyObject *>(arr) == obj ? element_count(arr) : -1;
+    }
+    s.array = reinterpret_cast<PyObject *>(arr);
+    s.address = PyArray_DATA(arr);
+    s.extent = dims[0];
+    return true;
+}
+
+// Whether converting `obj` may run code of the caller's: anything but the plain built-in types.
+bool may_run_callers_code(PyObject *obj) {
+    return obj && obj != Py_None && !PyLong_CheckExact(obj) && !PyFloat_CheckExact(obj) && !PyBytes_CheckExact(obj) &&
+           !PyUnicode_CheckExact(obj) && !PyBool_Check(obj);
+}
+
 bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &call) {
     Slot *slots = call.slots();
     Slot &s = slots[step.index];
+    if (step.kind == Kind::Array) return convert_array(r, step.index, obj, call);
+    if (may_run_callers_code(obj)) call.callers_code_ran = true;
     s.value.d = 0.0;
     s.address = &s.value;
     const bool absent = obj == nullptr || (obj == Py_None && (step.flags & Step::Optional));
@@ -132,19 +183,25 @@ bool convert_argument(const Routine &r, Step step, PyObject *obj, CallState &cal
     }
     case Kind::Double: return absent || convert_real(obj, &s.value.d, r, step.index);
     case Kind::Text: return convert_text(absent ? Py_None : obj, call.texts(), s.text, r, step.index);
-    case Kind::Array: {
-        const Param &p = r.params[step.index];
-        npy_intp dims[2];
-        declared_bounds(p, slots, dims);
-        PyArrayObject *arr = input_array(obj ? obj : Py_None, p.elem, p.rank, dims,
-                                         ArrayMessage(array_message_of, &r, step.index));
-        if (!arr) return false;
-        call.keep_array(s, reinterpret_cast<PyObject *>(arr));
-        s.address = PyArray_DATA(arr);
-        s.extent = dims[0];
-        return true;
-    }
+    case Kind::Array:
     case Kind::Byte: break;
+    }
+    return true;
+}
+
+// The caller's arrays used in place must be as they were checked: the conversion of a later
+// argument may run the caller's code, which may have resized or reshaped them.
+bool arrays_unchanged(const RoutineRuntime &rt, CallState &call) {
+    const Routine &r = rt.routine;
+    for (int k = 0; k < rt.nargs; ++k) {
+        const Step step = rt.arguments[k];
+        const Slot &s = call.slots()[step.index];
+        if (step.kind != Kind::Array || s.size < 0) continue;
+        if (unchanged_in_place(reinterpret_cast<PyArrayObject *>(s.array), r.params[step.index].elem, s.address, s.size))
+            continue;
+        const std::string text = array_message(r, step.index) + " -- the array changed while the arguments after it were converted";
+        PyErr_SetString(PyExc_RuntimeError, text.c_str());
+        return false;
     }
     return true;
 }
@@ -194,27 +251,33 @@ PyObject *build_result(const RoutineRuntime &rt, CallState &call) {
 
 } // namespace
 
+bool gather_arguments(const RoutineRuntime &rt, PyObject *const *args, Py_ssize_t n, PyObject *kwnames,
+                      PyObject **given) {
+    if (n > rt.nargs) return parse_with_interpreter(rt, args, n, kwnames, given);
+    std::fill(std::copy(args, args + n, given), given + rt.nargs, nullptr);
+    const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < nkw; ++k) {
+        const int i = keyword_index(rt, PyTuple_GET_ITEM(kwnames, k));
+        if (i < 0 || given[i]) return parse_with_interpreter(rt, args, n, kwnames, given);
+        given[i] = args[n + k];
+    }
+    for (int i = static_cast<int>(n); i < rt.nrequired; ++i)
+        if (!given[i]) return parse_with_interpreter(rt, args, n, kwnames, given);
+    return true;
+}
+
 PyObject *call_routine(const RoutineRuntime &rt, PyObject *const *args, std::size_t nargsf, PyObject *kwnames) {
     const Routine &r = rt.routine;
-    const Py_ssize_t n = PyVectorcall_NARGS(nargsf);
-    // The common call passes every argument by position: they are read where they are.
     PyObject *given[max_arguments];
-    PyObject *const *objs = args;
-    Ref tuple, dict;
-    if (kwnames || n < rt.nrequired || n > rt.nargs) {
-        std::fill(std::begin(given), std::end(given), nullptr);
-        if (!parse_with_interpreter(rt, args, n, kwnames, given, tuple, dict)) return nullptr;
-        objs = given;
-    } else if (n < rt.nargs) {
-        std::fill(std::copy(args, args + n, given), std::end(given), nullptr);
-        objs = given;
-    }
+    PyObject *const *objs = arguments_of(rt, args, nargsf, kwnames, given);
+    if (!objs) return nullptr;
 
     CallState call;
     for (int k = 0; k < rt.nargs; ++k) {
         const Step step = rt.arguments[k];
         if (!convert_argument(r, step, objs[step.index], call)) return nullptr;
     }
+    if (call.callers_code_ran && rt.has_arrays && !arrays_unchanged(rt, call)) return nullptr;
     if (r.checks_within && !check_within(r, call.slots())) return nullptr;
     for (int k = 0; k < rt.nresults; ++k)
         if (!prepare_result(r, rt.results[k], call)) return nullptr;

@@ -66,6 +66,9 @@ std::string routine_doc(const Routine &r) {
     if (r.nrequired) doc += section("Parameters", r, 0, r.nrequired, true);
     if (r.noptional) doc += section("Other Parameters", r, r.nrequired, optional_end, true);
     if (r.nparams > optional_end) doc += section("Returns", r, optional_end, r.nparams, false);
+    // Lines are joined by newlines: the last section's line ends without one; a docstring
+    // without sections keeps the newline after its "Wrapper for" line.
+    if (r.nparams > 0) doc.pop_back();
     return doc;
 }
 

@@ -1,9 +1,9 @@
 // fast.hpp - the entry of a routine for plain positional calls, compiled per adaptation routine.
 //
-// A call that passes every argument by position, to a routine of scalars and texts converted in
-// signature order, is converted straight into typed locals and handed to the adaptation routine:
-// no slots, no loops. Any other call, and any routine with arrays or dimension arguments, goes
-// to the generic call core, which the messages and rules of both paths share.
+// A call to a routine of scalars and texts converted in signature order, its arguments given by
+// position or by name, is converted straight into typed locals and handed to the adaptation
+// routine: no slots, no loops. Routines with arrays or dimension arguments go to the generic
+// call core; both paths share the converters, the messages and the gathering of arguments.
 #pragma once
 
 #include "convert.hpp"
@@ -12,6 +12,13 @@
 #include "slot.hpp"
 
 #include <tuple>
+
+// The conversions are inlined into each entry: a call there costs as much as the conversion.
+#if defined(_MSC_VER)
+#define PYQUL_INLINE __forceinline
+#else
+#define PYQUL_INLINE [[gnu::always_inline]] inline
+#endif
 
 namespace pyqul::frame::detail {
 
@@ -23,10 +30,18 @@ template <> struct Local<double *> { double value = 0.0; double *get() { return 
 template <> struct Local<signed char *> { signed char value = 0; signed char *get() { return &value; } };
 template <> struct Local<Text> { Text value{nullptr, 0}; Text get() { return value; } };
 
-template <class T> bool convert_local(Local<T> &local, PyObject *obj, Kind kind, TextStore &texts, const Routine &r,
-                                      int index) {
-    if constexpr (std::is_same_v<T, int *>) {
-        if (kind == Kind::Logical) return convert_logical(obj, &local.value);
+// Converts one argument; an absent one (null, or None for an optional argument) stays zero, or
+// becomes the empty text.
+template <class T>
+PYQUL_INLINE bool convert_local(Local<T> &local, PyObject *obj, TextStore &texts, const Routine &r, int index) {
+    const Param &p = r.params[index];
+    const bool absent = !obj || (obj == Py_None && p.role == Role::Optional);
+    if constexpr (std::is_same_v<T, Text>) {
+        return convert_text(absent ? Py_None : obj, texts, local.value, r, index);
+    } else if (absent) {
+        return true;
+    } else if constexpr (std::is_same_v<T, int *>) {
+        if (p.kind == Kind::Logical) return convert_logical(obj, &local.value);
         return small_int(obj, &local.value) || convert_int(obj, &local.value, r, index);
     } else if constexpr (std::is_same_v<T, float *>) {
         double d = 0.0;
@@ -35,8 +50,6 @@ template <class T> bool convert_local(Local<T> &local, PyObject *obj, Kind kind,
         return true;
     } else if constexpr (std::is_same_v<T, double *>) {
         return convert_real(obj, &local.value, r, index);
-    } else if constexpr (std::is_same_v<T, Text>) {
-        return convert_text(obj, texts, local.value, r, index);
     } else {
         return true; // a one-byte integer is a result only
     }
@@ -58,15 +71,16 @@ template <class T> PyObject *result_of(Local<T> &local) {
 template <class... A, void (*Fn)(A...)>
 _object *Thunk<Fn>::fast(_object *self, _object *const *args, std::size_t nargsf, _object *kwnames) {
     const RoutineRuntime &rt = *as_object(self)->runtime;
-    if (kwnames || PyVectorcall_NARGS(nargsf) != rt.nargs) return call_routine(rt, args, nargsf, kwnames);
+    PyObject *given[max_arguments];
+    PyObject *const *objs = arguments_of(rt, args, nargsf, kwnames, given);
+    if (!objs) return nullptr;
 
     const Routine &r = rt.routine;
     std::tuple<Local<A>...> locals;
     TextStore texts;
     const bool converted = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        // An optional argument given as None is absent: it stays zero.
-        return ((static_cast<int>(I) >= rt.nargs || (args[I] == Py_None && r.params[I].role == Role::Optional) ||
-                 convert_local(std::get<I>(locals), args[I], r.params[I].kind, texts, r, static_cast<int>(I))) &&
+        return ((static_cast<int>(I) >= rt.nargs ||
+                 convert_local(std::get<I>(locals), objs[I], texts, r, static_cast<int>(I))) &&
                 ...);
     }(std::index_sequence_for<A...>{});
     if (!converted) return nullptr;

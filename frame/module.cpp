@@ -47,8 +47,8 @@ bool fill_dictionary(PyObject *module, const ModuleSpec &spec) {
         return false;
     if (runtimes().empty())
         for (int i = 0; i < spec.count; ++i) runtimes().emplace_back(*spec.routines[i]);
-    for (const RoutineRuntime &rt : runtimes())
-        if (!set_item(dict, rt.routine.name, new_routine_object(rt))) return false;
+    for (RoutineRuntime &rt : runtimes())
+        if (!rt.intern_names() || !set_item(dict, rt.routine.name, new_routine_object(rt))) return false;
     return !spec.data || set_item(dict, spec.data->name, new_data_object(*spec.data));
 }
 

@@ -201,10 +201,13 @@ PyObject *new_data_object(const DataObject &spec) {
     obj->data = &spec;
     obj->arrays = PyTuple_New(spec.count);
     if (!obj->arrays) return nullptr;
+    // The attribute dictionary shows the views too; reads take them from the tuple, which no
+    // edit of the dictionary can replace.
     for (int i = 0; i < spec.count; ++i) {
         PyObject *arr = variable_array(spec.vars[i]);
         if (!arr) return nullptr;
         PyTuple_SET_ITEM(obj->arrays, i, arr);
+        if (PyDict_SetItemString(obj->dict, spec.vars[i].name, arr) < 0) return nullptr;
     }
     return self.release();
 }

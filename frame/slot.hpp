@@ -23,6 +23,7 @@ struct Slot {
     Text text;
     PyObject *array;        // an input or hidden array, owned by the call
     long long extent;       // an input array's fitted length: the default of its dimension argument
+    long long size;         // an input array used in place: its element count when it was checked
 
     template <class T> T get() {
         if constexpr (std::is_same_v<T, Text>) return text;
@@ -85,6 +86,7 @@ public:
     TextStore &texts() { return texts_; }
 
     // Keeps `array` (a new reference) in the slot until the call ends or `take_array` hands it on.
+    // The caller's own arrays are not kept: the caller holds them for the whole call.
     void keep_array(Slot &slot, PyObject *array) { slot.array = arrays_.push(Ref(array)).get(); }
 
     // Hands a slot's array to the caller: the call no longer releases it.
@@ -92,6 +94,10 @@ public:
         Py_INCREF(slot.array);
         return slot.array;
     }
+
+    // Whether a conversion may have run the caller's code (a conversion method, a sequence's
+    // items), which may change an array converted before it.
+    bool callers_code_ran = false;
 
 private:
     Slot slots_[max_params];

@@ -32,9 +32,9 @@ def test_gencmd_docstring_lists_kinds_and_optional_arguments():
     assert sim.gencmd.__doc__ == (
         "gencmd(mprinc,mmodul,[word,scmd,extmode])\n\nWrapper for ``gencmd``.\n\n"
         "Parameters\n----------\nmprinc : input int\nmmodul : input int\n\n"
-        "Other Parameters\n----------------\nword : input int\nscmd : input string(len=-1)\nextmode : input int\n\n")
-    assert sim.keyword.__doc__.endswith("Returns\n-------\nln : int\nsout : string(len=24)\n\n")
-    assert sim.attrkeyword.__doc__.endswith("Returns\n-------\nsout : string(len=2)\n\n")
+        "Other Parameters\n----------------\nword : input int\nscmd : input string(len=-1)\nextmode : input int\n")
+    assert sim.keyword.__doc__.endswith("Returns\n-------\nln : int\nsout : string(len=24)\n")
+    assert sim.attrkeyword.__doc__.endswith("Returns\n-------\nsout : string(len=2)\n")
 
 
 # ---------------------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ def test_getid_docstring():
     assert sim.getid.__doc__ == (
         "sid,id_len = getid(typelt,num)\n\nWrapper for ``getid``.\n\n"
         "Parameters\n----------\ntypelt : input int\nnum : input int\n\n"
-        "Returns\n-------\nsid : string(len=48)\nid_len : int\n\n")
+        "Returns\n-------\nsid : string(len=48)\nid_len : int\n")
 
 
 # ---------------------------------------------------------------------------------------------

@@ -197,7 +197,6 @@ def test_docstrings_show_double_and_single_arrays():
         zb : rank-1 array('f') with bounds (nbval)
         vb : rank-1 array('f') with bounds (nbval)
         nbpts : int
-
         """)
     lines = sim.__doc__.split("\n")
     for line in ["x,y,z,dz = nodexyz(sid)", "nbelt,typelt = getselectlen(sname)", "selbuf = getselect(nbelt)",

@@ -27,7 +27,7 @@ def test_docstrings_give_the_array_kinds():
         "vmin,vmax,vmoy,tmin,tmax = getallminmax(typelt,attr,nbval)\n\nWrapper for ``getallminmax``.\n\n"
         "Parameters\n----------\ntypelt : input int\nattr : input string(len=-1)\nnbval : input int\n\n"
         "Returns\n-------\n" + "".join(f"{name} : rank-1 array('f') with bounds (nbval)\n"
-                                       for name in ("vmin", "vmax", "vmoy", "tmin", "tmax")) + "\n")
+                                       for name in ("vmin", "vmax", "vmoy", "tmin", "tmax")))
     assert "val : input float" in sim.setnodeattrbyid.__doc__.split("\n")
 
 

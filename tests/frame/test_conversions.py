@@ -76,8 +76,18 @@ def test_self_containing_sequence_fails_instead_of_looping(probe):
     assert probe.calls() == []
 
 
+class Text(str):
+    """A str subclass given as a text."""
+
+
+class Accented:
+    def __str__(self):
+        return "caf\u00e9"
+
+
 @pytest.mark.parametrize("value, expected", [
-    (b"data", b"data"), ("data", b"data"), (None, b""), (b"", b""), (7, b"7"), (2.5, b"2.5"),
+    (b"data", b"data"), ("data", b"data"), (Text("data"), b"data"), ("", b""), (None, b""), (b"", b""), (7, b"7"),
+    (2.5, b"2.5"), (bytearray(b"ab"), b"bytearray(b'ab')"),
     ("ab\0cd", b"ab   "), (b"\0xyz", b"    "), (b"  lead  ", b"  lead  "),
     (np.array(b"abc"), b"abc"), (np.frombuffer(b"xy\0z", dtype="S1"), b"xy"),
     (b"x" * 5000, b"x" * 5000),
@@ -90,6 +100,8 @@ def test_text_argument_reaches_the_engine_blank_filled(probe, call_style, value,
 
 @pytest.mark.parametrize("value, error", [
     ("caf\u00e9", UnicodeError),
+    (Text("caf\u00e9"), UnicodeError),
+    (Accented(), UnicodeError),
     (np.arange(6, dtype=np.int8).reshape(2, 3)[:, ::2], ValueError),
 ])
 @style
@@ -98,6 +110,16 @@ def test_text_argument_failures_make_no_engine_call(probe, call_style, value, er
         STYLES[call_style](sim.cwfold, "folder", value)
     assert str(info.value) == FOLDER
     assert probe.calls() == []
+
+
+@pytest.mark.parametrize("written", [
+    b"", b"J", b"J1234567", b"J12345678", b"A" + b" " * 7 + b"B", b"X" + b" " * 40 + b"Y", b"A" * 48,
+    b"A" * 47 + b" ", b" " * 8 + b"X", b"AB\0CD", b"AB \0CD", b"A" * 16 + b"\0", b"\0" + b"A" * 47,
+])
+def test_text_result_loses_its_trailing_blanks_and_ends_at_a_zero_byte(probe, written):
+    probe.answer("GetIdElem", ret=len(written) or 1, sid=written)
+    padded = written.ljust(48, b" ")
+    assert sim.getid(2, 1) == (padded.rstrip(b" ").split(b"\0")[0], len(written) or 1)
 
 
 def test_text_from_an_object_whose_str_fails(probe):
@@ -130,6 +152,52 @@ def test_keyword_and_positional_calls_agree(probe):
     sim.batchmode(batch=4)
     sim.batchmode(4)
     assert probe.calls() == [("SetBatchMode", {"batch": 4})] * 2
+
+
+class Name(str):
+    """A keyword name of a str subclass."""
+
+
+GENCMD = {"mprinc": 1, "mmodul": 2, "word": 3, "scmd": b"go", "extmode": 1}
+
+
+@pytest.mark.parametrize("call", [
+    lambda f: f(1, 2, 3, b"go", 1),
+    lambda f: f(**GENCMD),
+    lambda f: f(**dict(reversed(GENCMD.items()))),
+    lambda f: f(1, 2, extmode=1, scmd=b"go", word=3),
+    lambda f: f(1, mmodul=2, word=3, scmd=b"go", extmode=1),
+    lambda f: f(**{"".join(list(name)): value for name, value in GENCMD.items()}),  # names not interned
+    lambda f: f(**{Name(name): value for name, value in GENCMD.items()}),
+], ids=["positional", "keywords", "keywords reversed", "mixed", "mixed in order", "names built at run time",
+        "str subclass names"])
+def test_every_way_of_naming_the_arguments_converts_alike(probe, call):
+    call(sim.gencmd)
+    assert probe.calls() == [("CmdGen", {"mprinc": 1, "mmodul": 2, "word": 3, "scmd": b"go", "extmode": 1})]
+
+
+@pytest.mark.parametrize("call", [
+    lambda f: f(1, 2),
+    lambda f: f(mmodul=2, mprinc=1),
+    lambda f: f(1, 2, None, None, None),
+    lambda f: f(1, 2, scmd=None, word=None),
+], ids=["positional", "keywords", "None", "None by keyword"])
+def test_absent_optional_arguments_reach_the_engine_as_zero(probe, call):
+    call(sim.gencmd)
+    assert probe.calls() == [("CmdGen", {"mprinc": 1, "mmodul": 2, "word": 0, "scmd": b"", "extmode": 0})]
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: sim.gencmd(1, 2, mprinc=1), "argument for _pyqulsim2025.gencmd() given by name ('mprinc') and position (1)"),
+    (lambda: sim.gencmd(mmodul=2), "_pyqulsim2025.gencmd() missing required argument 'mprinc' (pos 1)"),
+    (lambda: sim.gencmd(1, 2, 3, 4, 5, 6), "_pyqulsim2025.gencmd() takes at most 5 arguments (6 given)"),
+    (lambda: sim.gencmd(1, 2, **{"caf\u00e9": 1}), invalid_keyword("_pyqulsim2025.gencmd", "caf\u00e9")),
+])
+def test_keyword_calls_that_are_wrong_raise_the_interpreter_parser_message(probe, call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+    assert probe.calls() == []
 
 
 def test_repeated_failing_calls_leak_no_references(probe, code):

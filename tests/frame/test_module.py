@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import _pyqulsim2025 as sim
+import _pyqulutl as utl
 
 OWN_KEYS = ["__version__", "__f2py_numpy_version__", "__pyqulsim2025_error"]
 # Every function of a level-2025 module, in the order of its routine table.
@@ -68,7 +69,6 @@ ROUTINE_DOCS = {
         Returns
         -------
         istat : int
-
         """),
     "setdensity": textwrap.dedent("""\
         istat = setdensity(tval,dval,[nbval])
@@ -88,7 +88,6 @@ ROUTINE_DOCS = {
         Returns
         -------
         istat : int
-
         """),
     "addshlentry": textwrap.dedent("""\
         istat = addshlentry(shlid,shl,comment)
@@ -104,7 +103,6 @@ ROUTINE_DOCS = {
         Returns
         -------
         istat : int
-
         """),
     "cwfold": textwrap.dedent("""\
         exists = cwfold(folder)
@@ -118,7 +116,6 @@ ROUTINE_DOCS = {
         Returns
         -------
         exists : int
-
         """),
 }
 
@@ -128,9 +125,22 @@ def test_routine_docstring(name):
     assert getattr(sim, name).__doc__ == ROUTINE_DOCS[name]
 
 
+@pytest.mark.parametrize("module", [sim, utl], ids=lambda m: m.__name__)
+def test_every_routine_docstring_ends_with_one_newline_after_its_last_line(module):
+    for name, routine in vars(module).items():
+        if type(routine).__name__ != "routine" or name == "pyqulsim":
+            continue
+        doc = routine.__doc__
+        if "\n-----" in doc:  # sections follow the "Wrapper for" line
+            assert doc.endswith("\n") and not doc.endswith("\n\n"), name
+        else:
+            assert doc == f"{name}()\n\nWrapper for ``{name}``.\n\n"
+
+
 def test_routine_object_attributes():
     routine = sim.inivto
     assert routine.__name__ == "function inivto"
+    routine.__dict__.pop("__doc__", None)  # other tests may have read it already
     assert "__doc__" not in routine.__dict__  # built on first access, then kept
     doc = routine.__doc__
     assert routine.__dict__["__doc__"] is doc and routine.__doc__ is doc
@@ -157,19 +167,38 @@ def test_data_object_views_the_build_date_code_live(code):
     assert (int(data.sz_sid), int(data.sz_lid)) == (18, 48)
 
 
-@pytest.mark.parametrize("value, stored", [(20161124, 20161124), ([7], 7), (np.array(2**33 + 5, dtype=np.int64), 5),
+@pytest.mark.parametrize("value, stored", [(20161124, 20161124), ([7], 7), ([[8]], 8), (np.ones((1, 1, 1)), 1), (np.array(2**33 + 5, dtype=np.int64), 5),
                                            ("12", 12), (3.9, 3)])
 def test_assigning_the_build_date_code_converts_one_integer(code, value, stored):
     sim.pyqulsim.vers_quldll = value
     assert int(sim.pyqulsim.vers_quldll) == stored
 
 
-@pytest.mark.parametrize("value, error", [("x", ValueError), ([1, 2], ValueError), (None, TypeError)])
-def test_a_failed_assignment_keeps_the_build_date_code(code, value, error):
+@pytest.mark.parametrize("value, error, message", [
+    ("x", ValueError, "invalid literal for int() with base 10: 'x'"),
+    (None, TypeError, None),
+    ([1, 2, 3], ValueError, "too many axes: 1 (effrank=1), expected rank=0\n"),
+    (np.zeros((1, 2, 1)), ValueError, "too many axes: 3 (effrank=1), expected rank=0\n"),
+    ([], ValueError, "unexpected array size: size=1, arr_size=0, rank=0, effrank=0, arr.nd=1, dims=[ ], "
+                     "arr.dims=[ 0 ]\n"),
+    (np.zeros((1, 0)), ValueError, "unexpected array size: size=1, arr_size=0, rank=0, effrank=0, arr.nd=2, "
+                                   "dims=[ ], arr.dims=[ 1 0 ]\n"),
+])
+def test_a_failed_assignment_keeps_the_build_date_code(code, value, error, message):
     code(20150101)
-    with pytest.raises(error):
+    with pytest.raises(error) as info:
         sim.pyqulsim.vers_quldll = value
+    assert type(info.value) is error and (message is None or str(info.value) == message)
     assert int(sim.pyqulsim.vers_quldll) == 20150101
+
+
+def test_data_object_dictionary_holds_the_variable_views(code):
+    data = sim.pyqulsim
+    assert {name: data.__dict__[name] for name in ("vers_quldll", "sz_sid", "sz_lid")} == {
+        "vers_quldll": data.vers_quldll, "sz_sid": data.sz_sid, "sz_lid": data.sz_lid}
+    assert all(data.__dict__[name] is getattr(data, name) for name in ("vers_quldll", "sz_sid", "sz_lid"))
+    data.vers_quldll = 20160101
+    assert data.__dict__["vers_quldll"] is data.vers_quldll and int(data.__dict__["vers_quldll"]) == 20160101
 
 
 def test_identifier_lengths_are_constants():
