@@ -177,6 +177,9 @@ void assign_link_number(Link &link, const AttributeInfo &attr, double value) {
             link.status = LinkStatus::Active;
         else
             bad(attr, "is 0 (closed), 1 (open) or, for valves, 2 (active)");
+        // A pump's initial speed follows its status, as a network file's [STATUS] line sets it.
+        if (link.kind == LinkKind::Pump)
+            link.speed = value;
         return;
     case A::CheckValve:
         if (value != 0.0 && value != 1.0)
@@ -184,7 +187,12 @@ void assign_link_number(Link &link, const AttributeInfo &attr, double value) {
         link.check_valve = value == 1.0;
         return;
     case A::Setting: link.setting = value; return;
-    case A::Speed: require_at_least(attr, value, 0.0, false); link.speed = value; return;
+    case A::Speed:
+        // A pump of speed 0 is closed, and one given a speed runs.
+        require_at_least(attr, value, 0.0, false);
+        link.speed = value;
+        link.status = value == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
+        return;
     case A::Power:
         require_at_least(attr, value, 0.0, false);
         if (value == 0.0 && link.curve.empty())

@@ -429,10 +429,12 @@ void time(CommandContext &context, const Tokens &tokens) {
 
 // OPTION keyword value: sets one option.
 void option(CommandContext &context, const Tokens &tokens) {
-    const Option entry = parse_option_line(tail(tokens, 1));
-    if (entry.key == "PATTERN" && !context.project.network.patterns.contains(entry.value))
-        throw ModelError(Status::UnknownPattern, "'" + entry.value + "'");
-    context.project.settings.set_option(entry.key, entry.value);
+    const auto entry = parse_option_line(tail(tokens, 1));
+    if (!entry)
+        throw ModelError(Status::MissingField, "option without a value that takes effect");
+    if (entry->key == "PATTERN" && !context.project.network.patterns.contains(entry->value))
+        throw ModelError(Status::UnknownPattern, "'" + entry->value + "'");
+    context.project.settings.set_option(entry->key, entry->value);
 }
 
 // REFDATE date [time]: sets the reference date.

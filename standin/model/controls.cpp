@@ -140,7 +140,8 @@ RuleAction parse_action(RuleTokens &in, const Network &network) {
     action.attribute = upper(in.next("attribute"));
     if (!is_one_of(action.attribute, {"STATUS", "SETTING"}))
         throw ModelError(Status::UnknownKeyword, "action attribute '" + action.attribute + "'");
-    if (!iequals(in.next("IS"), "IS"))
+    const std::string &verb = in.next("IS");
+    if (!iequals(verb, "IS") && verb != "=")
         syntax("IS expected in action");
     action.value = in.value();
     check_value(action.attribute, action.value);
@@ -176,48 +177,52 @@ std::string action_text(const char *keyword, const RuleAction &action) {
 } // namespace
 
 Control parse_control(const std::vector<std::string> &tokens, const Network &network) {
-    if (tokens.size() < 6)
-        throw ModelError(Status::MissingField, "control needs LINK id action IF|AT ...");
-    if (!iequals(tokens[0], "LINK"))
-        syntax("control must start with LINK");
+    // As in EPANET, the words naming the kinds of the link and the node are not checked.
+    std::vector<std::string> words = tokens;
     Control control;
-    control.link = tokens[1];
+    if (!words.empty() && iequals(words.back(), "DISABLED")) {
+        control.enabled = false;
+        words.pop_back();
+    }
+    if (words.size() < 6)
+        throw ModelError(Status::MissingField, "control needs LINK id action IF|AT ...");
+    control.link = words[1];
     const Link &link = require_link(network, "LINK", control.link);
-    if (iequals(tokens[2], "OPEN"))
+    if (iequals(words[2], "OPEN"))
         control.action = ControlAction::Open;
-    else if (iequals(tokens[2], "CLOSED"))
+    else if (iequals(words[2], "CLOSED"))
         control.action = ControlAction::Closed;
     else if (link.kind == LinkKind::Pipe)
         throw ModelError(Status::BadValue, "a pipe control sets OPEN or CLOSED");
     else {
         control.action = ControlAction::Setting;
-        control.setting = require_number(tokens[2], "control setting");
+        control.setting = require_number(words[2], "control setting");
     }
-    if (iequals(tokens[3], "IF")) {
-        if (tokens.size() != 8 || !iequals(tokens[4], "NODE"))
+    if (iequals(words[3], "IF")) {
+        if (words.size() != 8)
             syntax("expected IF NODE id ABOVE|BELOW value");
-        control.node = tokens[5];
+        control.node = words[5];
         require_node(network, "NODE", control.node);
-        if (iequals(tokens[6], "ABOVE"))
+        if (iequals(words[6], "ABOVE"))
             control.trigger = ControlTrigger::NodeAbove;
-        else if (iequals(tokens[6], "BELOW"))
+        else if (iequals(words[6], "BELOW"))
             control.trigger = ControlTrigger::NodeBelow;
         else
-            syntax("expected ABOVE or BELOW, not '" + tokens[6] + "'");
-        control.level = require_number(tokens[7], "control level");
+            syntax("expected ABOVE or BELOW, not '" + words[6] + "'");
+        control.level = require_number(words[7], "control level");
         return control;
     }
-    if (!iequals(tokens[3], "AT"))
-        syntax("expected IF or AT, not '" + tokens[3] + "'");
-    const std::vector<std::string> time(tokens.begin() + 5, tokens.end());
-    if (iequals(tokens[4], "TIME")) {
+    if (!iequals(words[3], "AT"))
+        syntax("expected IF or AT, not '" + words[3] + "'");
+    const std::vector<std::string> time(words.begin() + 5, words.end());
+    if (iequals(words[4], "TIME")) {
         control.trigger = ControlTrigger::Time;
-        control.seconds = parse_duration(time);
-    } else if (iequals(tokens[4], "CLOCKTIME")) {
+        control.seconds = parse_duration(time, TimeRounding::Down);
+    } else if (iequals(words[4], "CLOCKTIME")) {
         control.trigger = ControlTrigger::ClockTime;
-        control.seconds = parse_clocktime(time);
+        control.seconds = parse_clocktime(time, TimeRounding::Down);
     } else {
-        syntax("expected TIME or CLOCKTIME, not '" + tokens[4] + "'");
+        syntax("expected TIME or CLOCKTIME, not '" + words[4] + "'");
     }
     return control;
 }
@@ -232,12 +237,13 @@ std::string format_control(const Control &control) {
     switch (control.trigger) {
     case ControlTrigger::NodeAbove:
     case ControlTrigger::NodeBelow:
-        return text + " IF NODE " + control.node +
-               (control.trigger == ControlTrigger::NodeAbove ? " ABOVE " : " BELOW ") + format_number(control.level);
-    case ControlTrigger::Time: return text + " AT TIME " + format_duration(control.seconds);
-    case ControlTrigger::ClockTime: return text + " AT CLOCKTIME " + format_clocktime(control.seconds);
+        text += " IF NODE " + control.node + (control.trigger == ControlTrigger::NodeAbove ? " ABOVE " : " BELOW ") +
+                format_number(control.level);
+        break;
+    case ControlTrigger::Time: text += " AT TIME " + format_control_time(control.seconds, false); break;
+    case ControlTrigger::ClockTime: text += " AT CLOCKTIME " + format_control_time(control.seconds, true); break;
     }
-    return text;
+    return control.enabled ? text : text + " DISABLED";
 }
 
 Rule parse_rule(const std::vector<std::string> &tokens, const Network &network) {

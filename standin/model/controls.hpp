@@ -25,6 +25,7 @@ struct Control {
     std::string node;          // NodeAbove and NodeBelow
     double level = 0.0;        // tank level or junction pressure threshold
     std::int64_t seconds = 0;  // Time: from the start; ClockTime: after midnight
+    bool enabled = true;       // a control written with DISABLED is kept but never acts
 
     bool operator==(const Control &) const = default;
 };

@@ -165,7 +165,6 @@ Link parse_link_line(LinkKind kind, const std::vector<std::string> &tokens, cons
     case LinkKind::Pump: parse_pump_fields(link, tokens, network); return link;
     case LinkKind::Valve: {
         require_count(tokens, 6, 7, "id node1 node2 diameter type setting [minorloss]");
-        link.status = LinkStatus::Active;
         link.diameter = positive(tokens[3], "diameter");
         bool known = false;
         for (std::size_t i = 0; i < std::size(valve_names) && !known; ++i)
@@ -175,10 +174,19 @@ Link parse_link_line(LinkKind kind, const std::vector<std::string> &tokens, cons
             }
         if (!known)
             throw ModelError(Status::UnknownKeyword, "valve type '" + tokens[4] + "'");
+        // A GPV starts open, as in EPANET; the other valves start regulating.
+        link.status = link.valve_type == ValveType::GPV ? LinkStatus::Open : LinkStatus::Active;
         if (link.valve_type == ValveType::GPV)
             link.curve = known_curve(network, tokens[5]);
         else
             link.setting = require_number(tokens[5], "setting");
+        // Pressure and flow control valves cannot regulate against a fixed head (EPANET refuses them too).
+        const bool regulating = link.valve_type == ValveType::PRV || link.valve_type == ValveType::PSV ||
+                                link.valve_type == ValveType::FCV;
+        for (const std::string *end : {&link.from, &link.to})
+            if (regulating && network.nodes().get(*end)->kind != NodeKind::Junction)
+                throw ModelError(Status::BadValue, std::string(valve_type_keyword(link.valve_type)) +
+                                                       " connected to tank or reservoir '" + *end + "'");
         if (tokens.size() > 6)
             link.minor_loss = non_negative(tokens[6], "minor loss");
         return link;
@@ -223,7 +231,7 @@ std::string link_line(const Link &link) {
             line += " HEAD " + link.curve;
         if (link.power > 0.0)
             line += " POWER " + format_number(link.power);
-        if (link.speed != 1.0)
+        if (link.speed != 1.0 && link.status != LinkStatus::Closed) // a closed pump's speed 0 comes from [STATUS]
             line += " SPEED " + format_number(link.speed);
         if (!link.pattern.empty())
             line += " PATTERN " + link.pattern;

@@ -63,11 +63,15 @@ public:
     // Splits the text into section lines, then handles them stage by stage.
     Project parse(std::string_view text) {
         const std::vector<Line> lines = split(text);
+        // Steps not given stay 0 until complete_times derives them.
+        Times &times = project_.settings.times;
+        times.quality_step = times.rule_step = 0;
         for (int stage = 0; stage < stage_count; ++stage)
             for (const Line &line : lines)
                 if (line.section->stage == stage)
                     handle_guarded(line);
         finish_rule();
+        complete_times(times);
         return std::move(project_);
     }
 
@@ -116,6 +120,9 @@ private:
     }
 
     void handle_guarded(const Line &line) {
+        // A new rule ends the one before, which reports its own errors at its own line.
+        if (line.section->section == Section::Rules && starts_rule(line.text))
+            finish_rule();
         try {
             handle(line);
         } catch (const ModelError &error) {
@@ -140,12 +147,15 @@ private:
         if (tokens.empty())
             return;
         switch (line.section->section) {
-        case Section::Junctions: network.add_node(parse_node_line(NodeKind::Junction, tokens, network)); break;
-        case Section::Reservoirs: network.add_node(parse_node_line(NodeKind::Reservoir, tokens, network)); break;
-        case Section::Tanks: network.add_node(parse_node_line(NodeKind::Tank, tokens, network)); break;
-        case Section::Pipes: network.add_link(parse_link_line(LinkKind::Pipe, tokens, network)); break;
-        case Section::Pumps: network.add_link(parse_link_line(LinkKind::Pump, tokens, network)); break;
-        case Section::Valves: network.add_link(parse_link_line(LinkKind::Valve, tokens, network)); break;
+        case Section::Junctions: add_node(line, parse_node_line(NodeKind::Junction, tokens, network)); break;
+        case Section::Reservoirs: add_node(line, parse_node_line(NodeKind::Reservoir, tokens, network)); break;
+        case Section::Tanks:
+            // EPANET reads a tank line without levels as a reservoir.
+            add_node(line, parse_node_line(tokens.size() <= 3 ? NodeKind::Reservoir : NodeKind::Tank, tokens, network));
+            break;
+        case Section::Pipes: add_link(line, parse_link_line(LinkKind::Pipe, tokens, network)); break;
+        case Section::Pumps: add_link(line, parse_link_line(LinkKind::Pump, tokens, network)); break;
+        case Section::Valves: add_link(line, parse_link_line(LinkKind::Valve, tokens, network)); break;
         case Section::Demands: demand(tokens, comment); break;
         case Section::Patterns: pattern(tokens); break;
         case Section::Curves: curve(tokens); break;
@@ -168,6 +178,19 @@ private:
         case Section::Kept:
         case Section::End: break;
         }
+    }
+
+    void add_node(const Line &line, Node node) {
+        project_.network.add_node(std::move(node));
+        node_lines_.push_back(line.number);
+    }
+
+    // Adds a link whose end nodes come earlier in the file, as EPANET requires.
+    void add_link(const Line &line, Link link) {
+        for (const std::string *end : {&link.from, &link.to})
+            if (node_lines_[*project_.network.nodes().find(*end)] > line.number)
+                throw ModelError(Status::UnknownNode, "'" + *end + "' is defined after the link");
+        project_.network.add_link(std::move(link));
     }
 
     void keep(const Line &line) {
@@ -227,20 +250,28 @@ private:
             target->factors.push_back(require_number(tokens[i], "multiplier"));
     }
 
+    // A [CURVES] line: id x y, with the curve's type word after the first point as EPANET writes it.
     void curve(const std::vector<std::string> &tokens) {
-        if (tokens.size() < 3 || tokens.size() % 2 == 0)
+        const bool typed = tokens.size() == 4 && curve_type_keyword(tokens[3]).has_value();
+        if (tokens.size() < 3 || (tokens.size() % 2 == 0 && !typed))
             throw ModelError(Status::MissingField, "expected id x y [x y...]");
         Curve *target = project_.network.curves.get(tokens[0]);
         if (!target)
-            target = &project_.network.curves.add({require_id(tokens[0]), {}});
-        for (std::size_t i = 1; i < tokens.size(); i += 2)
+            target = &project_.network.curves.add({require_id(tokens[0]), {}, {}});
+        if (typed)
+            target->type = *curve_type_keyword(tokens[3]);
+        for (std::size_t i = 1; i + 1 < tokens.size(); i += 2)
             target->points.push_back({require_number(tokens[i], "x"), require_number(tokens[i + 1], "y")});
     }
 
     // [RULES] lines: "RULE id" opens a rule whose clauses follow on the next lines.
+    static bool starts_rule(std::string_view text) {
+        const std::vector<std::string> words = tokenize(strip_comment(text));
+        return !words.empty() && iequals(words[0], "RULE");
+    }
+
     void rule_line(std::size_t number, const std::vector<std::string> &tokens) {
         if (iequals(tokens[0], "RULE")) {
-            finish_rule();
             require_size(tokens, 2, 2, "RULE id");
             rule_tokens_ = {tokens[1]};
             rule_line_ = number;
@@ -276,11 +307,16 @@ private:
         link_of(tokens[0]).vertices.push_back({require_number(tokens[1], "x"), require_number(tokens[2], "y")});
     }
 
+    // An [OPTIONS] line. A PATTERN naming no pattern is kept: demands then follow no pattern, as in EPANET.
+    // A MINIMUM PRESSURE raises a REQUIRED PRESSURE still at its default to 0.1 above it, as in EPANET.
     void option(const std::vector<std::string> &tokens) {
-        Option entry = parse_option_line(tokens);
-        if (entry.key == "PATTERN" && !project_.network.patterns.contains(entry.value))
-            throw ModelError(Status::UnknownPattern, "'" + entry.value + "'");
-        project_.settings.set_option(entry.key, entry.value);
+        const auto entry = parse_option_line(tokens);
+        if (!entry)
+            return;
+        Settings &settings = project_.settings;
+        settings.set_option(entry->key, entry->value);
+        if (entry->key == "MINIMUM PRESSURE" && settings.option("REQUIRED PRESSURE").value_or("0.1") == "0.1")
+            settings.set_option("REQUIRED PRESSURE", format_number(*parse_number(entry->value) + 0.1));
     }
 
     // A "node value" line setting one numeric attribute through the checked attribute edit.
@@ -297,17 +333,22 @@ private:
         require_size(tokens, 2, 2, "link status");
         Link &link = link_of(tokens[0]);
         const std::string &value = tokens[1];
-        if (iequals(value, "OPEN"))
+        // A pump's initial speed follows its status, as in EPANET: 0 when closed, 1 when opened.
+        if (iequals(value, "OPEN")) {
             link.status = LinkStatus::Open;
-        else if (iequals(value, "CLOSED"))
+            if (link.kind == LinkKind::Pump)
+                link.speed = 1.0;
+        } else if (iequals(value, "CLOSED")) {
             link.status = LinkStatus::Closed;
-        else if (iequals(value, "ACTIVE") && link.kind == LinkKind::Valve)
+            if (link.kind == LinkKind::Pump)
+                link.speed = 0.0;
+        } else if (iequals(value, "ACTIVE") && link.kind == LinkKind::Valve)
             link.status = LinkStatus::Active;
         else if (link.kind == LinkKind::Pipe || !parse_number(value))
             throw ModelError(Status::BadValue, "status '" + value + "' of '" + link.id + "'");
         else if (link.kind == LinkKind::Pump) {
             link.speed = require_number(value, "speed");
-            link.status = LinkStatus::Open;
+            link.status = link.speed == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
         } else {
             link.setting = require_number(value, "setting");
             link.status = LinkStatus::Active;
@@ -389,6 +430,7 @@ private:
     std::string_view source_;
     Project project_;
     std::set<std::string> demands_replaced_;
+    std::vector<std::size_t> node_lines_; // file line of each node, by position
     std::vector<std::string> rule_tokens_;
     std::size_t rule_line_ = 0;
 };

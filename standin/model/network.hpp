@@ -94,6 +94,7 @@ struct Pattern {
 struct Curve {
     std::string id;
     std::vector<Point> points;
+    std::string type; // the curve type keyword a file gave (PUMP, EFFIC, VOLUME, ...), or empty
 
     bool operator==(const Curve &) const = default;
 };
@@ -207,6 +208,10 @@ private:
     std::vector<std::size_t> junctions_, tanks_, reservoirs_, pipes_, pumps_, valves_;
     std::vector<int> node_rank_, link_rank_;
 };
+
+// The curve type keyword that a word starts with, as EPANET writes it (PUMP, EFFIC, VOLUME,
+// HEADLOSS, GENERIC, VALVE; any case), or nothing.
+std::optional<std::string> curve_type_keyword(std::string_view word);
 
 // The family (Node or Link) of an element type.
 ElementType family_of(ElementType type) noexcept;

@@ -161,9 +161,10 @@ TEST_CASE(malformed_files_leave_the_loaded_model_intact) {
 }
 
 TEST_CASE(sections_may_come_in_any_order_with_crlf_and_bom) {
-    const std::string text = "\xEF\xBB\xBF[PIPES]\r\nP1 A B 10 100 100\r\n[VALVES]\r\nV B C 100 GPV HL\r\n"
-                             "[CURVES]\r\nHL 0 0 10 1\r\n[JUNCTIONS]\r\nA 1\r\nB 1\r\n[RESERVOIRS]\r\nC 5\r\n"
-                             "[STATUS]\r\nV OPEN\r\n[END]\r\nthis is ignored\r\n";
+    // Only a link's end nodes must come before it, as in EPANET.
+    const std::string text = "\xEF\xBB\xBF[STATUS]\r\nV OPEN\r\n[JUNCTIONS]\r\nA 1\r\nB 1\r\n[PIPES]\r\n"
+                             "P1 A B 10 100 100\r\n[RESERVOIRS]\r\nC 5\r\n[VALVES]\r\nV B C 100 GPV HL\r\n"
+                             "[CURVES]\r\nHL 0 0 10 1\r\n[END]\r\nthis is ignored\r\n";
     const Project project = parse_inp(text, "order.inp");
     CHECK_EQ(project.network.count(ElementType::Link), std::size_t{2});
     CHECK_EQ(project.network.links().get("V")->curve, std::string("HL"));
