@@ -309,7 +309,11 @@ void select(CommandContext &context, const Tokens &tokens) {
 // CODE code [description]: defines a demand code or changes its description.
 void code(CommandContext &context, const Tokens &tokens) {
     require_size(tokens, 2, tokens.size(), "CODE code [description]");
-    context.project.network.codes.put({require_code(tokens[1]), join(tokens, 2)});
+    std::string description = join(tokens, 2);
+    // A network file cannot hold a quote mark inside a quoted text.
+    if (description.find('"') != std::string::npos)
+        throw ModelError(Status::BadValue, "a description cannot hold a quote mark");
+    context.project.network.codes.put({require_code(tokens[1]), std::move(description)});
 }
 
 // DEMAND node code base [pattern] | DEMAND node code NONE: the node's demands under the

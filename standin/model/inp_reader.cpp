@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace pyqul::model {
 
@@ -92,7 +91,10 @@ private:
             const std::string_view raw = text.substr(0, end);
             text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
             ++number;
-            const std::string_view content = trim(raw);
+            std::string_view content = trim(raw);
+            // The engine's own sections are written behind this mark, which EPANET reads as a comment.
+            if (content.substr(0, extension_mark.size()) == extension_mark)
+                content = trim(content.substr(extension_mark.size()));
             if (!content.empty() && content.front() == '[') {
                 section = find_section(content, number);
                 if (section->section == Section::End)
@@ -441,16 +443,23 @@ Project parse_inp(std::string_view text, std::string_view source) { return InpPa
 
 std::string read_file_bytes(const std::filesystem::path &path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
         throw ModelError(Status::FileNotFound, "'" + path.string() + "'");
+    // A folder, pipe or device exists but holds no network file.
+    if (!std::filesystem::is_regular_file(status))
+        throw ModelError(Status::FileUnreadable, "'" + path.string() + "' is not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw ModelError(Status::FileUnreadable, "'" + path.string() + "'");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
+    std::string bytes;
+    char buffer[1 << 16];
+    // An error part way (an unreadable block) must not pass for the end of the file.
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad() || !in.eof())
         throw ModelError(Status::FileUnreadable, "'" + path.string() + "'");
-    return std::move(bytes).str();
+    return bytes;
 }
 
 Outcome read_inp_file(const std::filesystem::path &path, Project &project) noexcept {

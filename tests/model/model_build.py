@@ -25,11 +25,14 @@ def run(args):
 
 @functools.lru_cache(maxsize=None)
 def build():
-    """Returns (build folder, None), or (None, reason to skip), or raises with the build log; once per session."""
+    """Returns (build folder, None), or (None, reason to skip), or raises with the build log; once per session.
+
+    Optimised, because the comparisons with EPANET read every shipped network several times.
+    """
     if shutil.which("cmake") is None:
         return None, "cmake is not installed"
     build = build_dir()
-    configure = ["cmake", "-S", str(HERE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Debug"]
+    configure = ["cmake", "-S", str(HERE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release"]
     if shutil.which("ninja") and not (build / "CMakeCache.txt").exists():
         configure += ["-G", "Ninja"]
     result = run(configure)

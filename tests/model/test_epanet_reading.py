@@ -140,13 +140,20 @@ def _packaged():
         return {}
 
 
+@functools.lru_cache(maxsize=None)
+def _our_packaged_readings():
+    """Our reading of every shipped network, by name, read once for all the tests."""
+    networks = _packaged()
+    return dict(zip(networks, epanet_reading.our_readings(list(networks.values()))))
+
+
 def test_packaged_networks_read_as_epanet_reads_them(tmp_path):
     networks = _packaged()
     if not networks:
         pytest.skip("neither wntr nor epyt ships networks here")
-    ours = epanet_reading.our_readings(list(networks.values()))
+    ours = _our_packaged_readings()
     failures, loaded, refused = {}, 0, 0
-    for (name, path), mine in zip(networks.items(), ours):
+    for (name, path), mine in zip(networks.items(), ours.values()):
         theirs = epanet_reading.epanet_reading(path)
         loaded += theirs["status"] == 0
         refused += theirs["status"] != 0
@@ -179,3 +186,26 @@ def test_copies_written_by_epanet_read_the_same(tmp_path):
         if diff:
             failures[name] = diff[:5]
     assert failures == {}
+
+
+@pytest.mark.parametrize("epanet_format", [True, False], ids=["epanet format", "default format"])
+def test_our_saved_files_open_in_epanet_with_the_same_meaning(tmp_path, epanet_format):
+    networks = _packaged()
+    if not networks:
+        pytest.skip("neither wntr nor epyt ships networks here")
+    originals = _our_packaged_readings()
+    failures, saved = {}, []
+    for index, (name, path) in enumerate(networks.items()):
+        if originals[name]["status"] != 0:
+            continue
+        copy = tmp_path / f"{index}.inp"
+        assert epanet_reading.our_save(path, copy, epanet_format) == {"status": 0}
+        saved.append((name, copy))
+        diff = epanet_reading.differences(originals[name], epanet_reading.epanet_reading(copy), defaults())
+        if diff:
+            failures[name] = diff[:5]
+    assert failures == {}
+    # And our reader reads them back unchanged.
+    again = epanet_reading.our_readings([copy for _, copy in saved])
+    changed = [name for (name, _), mine in zip(saved, again) if mine != originals[name]]
+    assert changed == []
