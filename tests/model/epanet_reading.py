@@ -55,14 +55,14 @@ def our_readings(paths) -> list[dict]:
     return [json.loads(line) for line in lines]
 
 
-def our_save(source, target, epanet_format: bool) -> dict:
-    """Reads `source` and saves it to `target` with our writer; the status (and message) as a dict."""
+def our_saves(sources, folder, epanet_format: bool) -> list[dict]:
+    """Reads each file and saves it with our writer as `folder`/<n>.inp; each status (and message) as a dict."""
     tool, reason = dump_tool()
     if tool is None:
         raise RuntimeError(reason)
     flag = "--save-epanet" if epanet_format else "--save"
-    result = subprocess.run([str(tool), flag, str(target), str(source)], stdout=subprocess.PIPE, check=True)
-    return json.loads(result.stdout)
+    result = subprocess.run([str(tool), flag, str(folder), *map(str, sources)], stdout=subprocess.PIPE, check=True)
+    return [json.loads(line) for line in result.stdout.decode("utf-8", "surrogateescape").splitlines()]
 
 
 def _text(project, getter, index) -> str:

@@ -1,14 +1,15 @@
 // model_dump.cpp - prints what the model reads from network files, one JSON line per file, for the Python tests.
 //
 //   model_dump FILE...                     the reading of each file (or its status and message)
-//   model_dump --save OUT FILE             reads FILE, writes it in the default format to OUT
-//   model_dump --save-epanet OUT FILE      the same without the engine's own extensions
+//   model_dump --save DIR FILE...          reads each FILE, writes it in the default format to DIR/<n>.inp
+//   model_dump --save-epanet DIR FILE...   the same in EPANET's format (no engine extensions)
 #include "model/inp_lines.hpp"
 #include "model/inp_reader.hpp"
 #include "model/inp_writer.hpp"
 #include "model/text.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -146,12 +147,15 @@ std::string failure_json(const Outcome &outcome) {
 
 int main(int argc, char **argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.size() == 3 && (args[0] == "--save" || args[0] == "--save-epanet")) {
-        Project project;
-        Outcome outcome = read_inp_file(std::string(args[2]), project);
-        if (outcome.ok())
-            outcome = write_inp_file(std::string(args[1]), project, WriteOptions{args[0] == "--save"});
-        std::cout << (outcome.ok() ? Object().number("status", 0).str() : failure_json(outcome)) << "\n";
+    if (args.size() >= 2 && (args[0] == "--save" || args[0] == "--save-epanet")) {
+        for (std::size_t n = 2; n < args.size(); ++n) {
+            Project project;
+            Outcome outcome = read_inp_file(std::string(args[n]), project);
+            const auto target = std::filesystem::path(std::string(args[1])) / (std::to_string(n - 2) + ".inp");
+            if (outcome.ok())
+                outcome = write_inp_file(target, project, WriteOptions{args[0] == "--save"});
+            std::cout << (outcome.ok() ? Object().number("status", 0).str() : failure_json(outcome)) << "\n";
+        }
         return 0;
     }
     for (const std::string_view file : args) {

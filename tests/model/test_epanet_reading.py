@@ -194,13 +194,12 @@ def test_our_saved_files_open_in_epanet_with_the_same_meaning(tmp_path, epanet_f
     if not networks:
         pytest.skip("neither wntr nor epyt ships networks here")
     originals = _our_packaged_readings()
-    failures, saved = {}, []
-    for index, (name, path) in enumerate(networks.items()):
-        if originals[name]["status"] != 0:
-            continue
-        copy = tmp_path / f"{index}.inp"
-        assert epanet_reading.our_save(path, copy, epanet_format) == {"status": 0}
-        saved.append((name, copy))
+    names = [name for name, reading in originals.items() if reading["status"] == 0]
+    statuses = epanet_reading.our_saves([networks[name] for name in names], tmp_path, epanet_format)
+    assert statuses == [{"status": 0}] * len(names)
+    saved = [(name, tmp_path / f"{n}.inp") for n, name in enumerate(names)]
+    failures = {}
+    for name, copy in saved:
         diff = epanet_reading.differences(originals[name], epanet_reading.epanet_reading(copy), defaults())
         if diff:
             failures[name] = diff[:5]
