@@ -204,3 +204,26 @@ TEST_CASE(hostile_input_never_crashes) {
     }
     CHECK(failures_seen > 0);
 }
+
+TEST_CASE(read_failures_report_their_status_and_keep_the_model) {
+    const auto dir = fixtures::scratch_dir("read_failures");
+    struct Case {
+        std::filesystem::path path;
+        Status status;
+    };
+    const Case cases[] = {
+        {dir / "missing.inp", Status::FileNotFound},
+        {dir, Status::FileUnreadable},                      // a folder exists but is no network file
+        {"/proc/self/mem", Status::FileUnreadable},          // every read of it fails
+    };
+    for (const auto &c : cases) {
+        if (c.path == "/proc/self/mem" && !std::filesystem::exists(c.path))
+            continue;
+        Project project = fixtures::looped();
+        const Outcome outcome = read_inp_file(c.path, project);
+        CHECK_EQ(outcome.status, c.status);
+        CHECK(outcome.message.find(c.path.filename().string()) != std::string::npos);
+        CHECK(project == fixtures::looped());
+    }
+    std::filesystem::remove_all(dir);
+}
