@@ -125,9 +125,13 @@ void add(CommandContext &context, const Tokens &tokens) {
         return;
     case ElementType::Pipe:
     case ElementType::Pump:
-    case ElementType::Valve:
-        network.add_link(parse_link_line(static_cast<LinkKind>(type), fields, network));
+    case ElementType::Valve: {
+        Link link = parse_link_line(static_cast<LinkKind>(type), fields, network);
+        if (link.kind == LinkKind::Pipe)
+            complete_pipe(link, context.project.settings);
+        network.add_link(std::move(link));
         return;
+    }
     default: throw ModelError(Status::UnknownElementType, "ADD needs a kind of node or link, not " + tokens[1]);
     }
 }

@@ -12,31 +12,26 @@ namespace {
 
 [[noreturn]] void syntax(const std::string &what) { throw ModelError(Status::Syntax, what); }
 
-// The link of a control or rule, which must exist and, for a narrower object word, be of that kind.
-const Link &require_link(const Network &network, const std::string &object, const std::string &id) {
+// The link of a control or rule, which must exist. As in EPANET, a narrower object word
+// (PIPE, PUMP, VALVE) is not checked against the link's kind.
+const Link &require_link(const Network &network, const std::string &id) {
     const Link *link = network.links().get(id);
     if (!link)
         throw ModelError(Status::UnknownLink, "'" + id + "'");
-    const auto type = element_type_from_keyword(object);
-    if (!type || !type_holds(*type, link->kind))
-        throw ModelError(Status::BadValue, "'" + id + "' is not a " + object);
     return *link;
 }
 
-// The node of a rule or control, which must exist and fit the object word.
-const Node &require_node(const Network &network, const std::string &object, const std::string &id) {
+// The node of a rule or control, which must exist; the object word is not checked either.
+const Node &require_node(const Network &network, const std::string &id) {
     const Node *node = network.nodes().get(id);
     if (!node)
         throw ModelError(Status::UnknownNode, "'" + id + "'");
-    const auto type = element_type_from_keyword(object);
-    if (!type || !type_holds(*type, node->kind))
-        throw ModelError(Status::BadValue, "'" + id + "' is not a " + object);
     return *node;
 }
 
 // True for the words that open a rule clause.
 bool is_clause_keyword(const std::string &token) {
-    for (const char *word : {"IF", "AND", "OR", "THEN", "ELSE", "PRIORITY"})
+    for (const char *word : {"IF", "AND", "OR", "THEN", "ELSE", "PRIORITY", "DISABLED"})
         if (iequals(token, word))
             return true;
     return false;
@@ -109,9 +104,9 @@ Premise parse_premise(RuleTokens &in, Conjunction conjunction, const Network &ne
     if (!system) {
         premise.id = in.next("identifier");
         if (node_object)
-            require_node(network, premise.object, premise.id);
+            require_node(network, premise.id);
         else
-            require_link(network, premise.object, premise.id);
+            require_link(network, premise.id);
     }
     premise.attribute = upper(in.next("attribute"));
     const bool known = system ? is_one_of(premise.attribute, {"TIME", "CLOCKTIME", "DEMAND"})
@@ -136,7 +131,7 @@ RuleAction parse_action(RuleTokens &in, const Network &network) {
     if (!is_one_of(action.object, {"LINK", "PIPE", "PUMP", "VALVE"}))
         throw ModelError(Status::UnknownKeyword, "action object '" + action.object + "'");
     action.id = in.next("identifier");
-    require_link(network, action.object, action.id);
+    require_link(network, action.id);
     action.attribute = upper(in.next("attribute"));
     if (!is_one_of(action.attribute, {"STATUS", "SETTING"}))
         throw ModelError(Status::UnknownKeyword, "action attribute '" + action.attribute + "'");
@@ -187,13 +182,11 @@ Control parse_control(const std::vector<std::string> &tokens, const Network &net
     if (words.size() < 6)
         throw ModelError(Status::MissingField, "control needs LINK id action IF|AT ...");
     control.link = words[1];
-    const Link &link = require_link(network, "LINK", control.link);
+    require_link(network, control.link);
     if (iequals(words[2], "OPEN"))
         control.action = ControlAction::Open;
     else if (iequals(words[2], "CLOSED"))
         control.action = ControlAction::Closed;
-    else if (link.kind == LinkKind::Pipe)
-        throw ModelError(Status::BadValue, "a pipe control sets OPEN or CLOSED");
     else {
         control.action = ControlAction::Setting;
         control.setting = require_number(words[2], "control setting");
@@ -202,7 +195,7 @@ Control parse_control(const std::vector<std::string> &tokens, const Network &net
         if (words.size() != 8)
             syntax("expected IF NODE id ABOVE|BELOW value");
         control.node = words[5];
-        require_node(network, "NODE", control.node);
+        require_node(network, control.node);
         if (iequals(words[6], "ABOVE"))
             control.trigger = ControlTrigger::NodeAbove;
         else if (iequals(words[6], "BELOW"))
@@ -268,6 +261,10 @@ Rule parse_rule(const std::vector<std::string> &tokens, const Network &network) 
         in.next("PRIORITY");
         rule.priority = require_number(in.next("priority"), "rule priority");
     }
+    if (!in.done() && iequals(in.peek(), "DISABLED")) {
+        in.next("DISABLED");
+        rule.enabled = false;
+    }
     if (!in.done())
         syntax("unexpected '" + in.peek() + "' in rule '" + rule.id + "'");
     return rule;
@@ -283,6 +280,8 @@ std::vector<std::string> format_rule(const Rule &rule) {
         lines.push_back(action_text(i == 0 ? "ELSE" : "AND", rule.else_actions[i]));
     if (rule.priority)
         lines.push_back("PRIORITY " + format_number(*rule.priority));
+    if (!rule.enabled)
+        lines.push_back("DISABLED");
     return lines;
 }
 

@@ -6,7 +6,9 @@
 #include "model/inp_lines.hpp"
 #include "model/text.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <span>
 #include <set>
 
 namespace pyqul::model {
@@ -31,7 +33,7 @@ constexpr SectionName section_names[] = {
     {"CURVES", Section::Curves, 0},       {"TIMES", Section::Times, 0},
     {"DEMAND CODES", Section::DemandCodes, 0}, {"REFDATE", Section::RefDate, 0},
     {"ENERGY", Section::Kept, 0},         {"REACTIONS", Section::Kept, 0},
-    {"SOURCES", Section::Kept, 0},        {"MIXING", Section::Kept, 0},
+    {"SOURCES", Section::Kept, 3},        {"MIXING", Section::Kept, 3},
     {"REPORT", Section::Kept, 0},         {"LABELS", Section::Kept, 0},
     {"BACKDROP", Section::Kept, 0},       {"LEAKAGE", Section::Kept, 0},
     {"JUNCTIONS", Section::Junctions, 1},
@@ -71,6 +73,9 @@ public:
                     handle_guarded(line);
         finish_rule();
         complete_times(times);
+        for (std::size_t pos = 0; pos < project_.network.links().size(); ++pos)
+            if (project_.network.links()[pos].kind == LinkKind::Pipe)
+                complete_pipe(project_.network.link(pos), project_.settings);
         return std::move(project_);
     }
 
@@ -168,7 +173,11 @@ private:
         case Section::Times: apply_time_line(settings.times, tokens); break;
         case Section::Options: option(tokens); break;
         case Section::Quality: node_value(tokens, "INITIAL_QUALITY"); break;
-        case Section::Emitters: node_value(tokens, "EMITTER_COEFFICIENT"); break;
+        case Section::Emitters:
+            // EPANET ignores the emitter of a tank or reservoir.
+            if (node_of(tokens[0]).kind == NodeKind::Junction)
+                node_value(tokens, "EMITTER_COEFFICIENT");
+            break;
         case Section::Status: status(tokens); break;
         case Section::Tags: tag(tokens); break;
         case Section::DemandCodes: demand_code(tokens); break;
@@ -195,7 +204,23 @@ private:
         project_.network.add_link(std::move(link));
     }
 
+    // A kept line, checked as far as EPANET checks it: [SOURCES] and [MIXING] lines name a
+    // node, [ENERGY] and [REACTIONS] lines start with one of their keywords.
     void keep(const Line &line) {
+        const std::vector<std::string> tokens = tokenize(strip_comment(line.text));
+        const std::string_view name = line.section->name;
+        if (!tokens.empty() && (name == "SOURCES" || name == "MIXING"))
+            node_of(tokens[0]);
+        if (!tokens.empty() && (name == "ENERGY" || name == "REACTIONS")) {
+            static constexpr std::string_view energy[] = {"GLOB", "PUMP", "DEMA"};
+            static constexpr std::string_view reactions[] = {"ORDE", "GLOB", "BULK", "WALL", "TANK", "LIMI", "ROUG"};
+            const auto words = name == "ENERGY" ? std::span<const std::string_view>(energy)
+                                                : std::span<const std::string_view>(reactions);
+            if (std::none_of(words.begin(), words.end(), [&](std::string_view word) {
+                    return tokens[0].size() >= word.size() && iequals(tokens[0].substr(0, word.size()), word);
+                }))
+                throw ModelError(Status::UnknownKeyword, "'" + tokens[0] + "'");
+        }
         auto &kept = project_.settings.kept_sections;
         if (kept.empty() || kept.back().name != line.section->name)
             kept.push_back({std::string(line.section->name), {}});
@@ -228,8 +253,8 @@ private:
     void demand(const std::vector<std::string> &tokens, const std::string &category) {
         require_size(tokens, 2, 3, "junction demand [pattern] [;category]");
         Node &node = node_of(tokens[0]);
-        if (node.kind != NodeKind::Junction)
-            throw ModelError(Status::BadValue, "'" + node.id + "' is not a junction");
+        if (node.kind != NodeKind::Junction) // EPANET ignores the demand of a tank or reservoir
+            return;
         Demand entry{category.empty() ? std::string(default_demand_code) : category,
                      require_number(tokens[1], "demand"), {}};
         if (tokens.size() > 2) {
@@ -298,15 +323,19 @@ private:
         rule_tokens_.clear();
     }
 
+    // Map positions of elements that do not exist are skipped, as EPANET skips them.
     void coordinates(const std::vector<std::string> &tokens) {
         require_size(tokens, 3, 3, "node x y");
-        Node &node = node_of(tokens[0]);
-        node.position = Point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
+        const Point point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
+        if (const auto pos = project_.network.nodes().find(tokens[0]))
+            project_.network.node(*pos).position = point;
     }
 
     void vertex(const std::vector<std::string> &tokens) {
         require_size(tokens, 3, 3, "link x y");
-        link_of(tokens[0]).vertices.push_back({require_number(tokens[1], "x"), require_number(tokens[2], "y")});
+        const Point point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
+        if (const auto pos = project_.network.links().find(tokens[0]))
+            project_.network.link(*pos).vertices.push_back(point);
     }
 
     // An [OPTIONS] line. A PATTERN naming no pattern is kept: demands then follow no pattern, as in EPANET.
@@ -344,10 +373,10 @@ private:
             link.status = LinkStatus::Closed;
             if (link.kind == LinkKind::Pump)
                 link.speed = 0.0;
-        } else if (iequals(value, "ACTIVE") && link.kind == LinkKind::Valve)
-            link.status = LinkStatus::Active;
-        else if (link.kind == LinkKind::Pipe || !parse_number(value))
+        } else if (!parse_number(value)) // ACTIVE too: EPANET's [STATUS] does not take it
             throw ModelError(Status::BadValue, "status '" + value + "' of '" + link.id + "'");
+        else if (link.kind == LinkKind::Pipe) // EPANET ignores a setting given to a pipe
+            return;
         else if (link.kind == LinkKind::Pump) {
             link.speed = require_number(value, "speed");
             link.status = link.speed == 0.0 ? LinkStatus::Closed : LinkStatus::Open;

@@ -23,7 +23,7 @@ TANKLEVEL, TANKDIAM, MINVOLUME, VOLCURVE, MINLEVEL, MAXLEVEL, CANOVERFLOW = 8, 1
 DIAMETER, LENGTH, ROUGHNESS, MINORLOSS, INITSTATUS, INITSETTING = 0, 1, 2, 3, 4, 5
 LINKPATTERN, PUMP_POWER, PUMP_HCURVE = 15, 18, 19
 NODE_KINDS = {0: 5, 1: 4, 2: 3}  # EPANET node type -> our kind code
-LINK_TYPES = {0: "CVPIPE", 1: "PIPE", 2: "PUMP", 3: "PRV", 4: "PSV", 5: "PBV", 6: "FCV", 7: "TCV", 8: "GPV"}
+LINK_TYPES = {0: "CVPIPE", 1: "PIPE", 2: "PUMP", 3: "PRV", 4: "PSV", 5: "PBV", 6: "FCV", 7: "TCV", 8: "GPV", 9: "PCV"}
 FLOW_UNITS = ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]
 HEADLOSS = ["H-W", "D-W", "C-M"]
 STATISTICS = ["NONE", "AVERAGED", "MINIMUM", "MAXIMUM", "RANGE"]
@@ -171,7 +171,8 @@ def _read_project(p) -> dict:
         priority = ctypes.c_double()
         p.call("getrule", i, *(ctypes.byref(c) for c in counts), ctypes.byref(priority))
         rules.append({"id": _text(p, "getruleID", i), "premises": counts[0].value, "then": counts[1].value,
-                      "else": counts[2].value, "priority": priority.value})
+                      "else": counts[2].value, "priority": priority.value,
+                      "enabled": bool(_int(p, "getruleenabled", i))})
     options = {key: p.option(code) for key, code in NUMERIC_OPTIONS.items()}
     options["UNITS"] = FLOW_UNITS[_int(p, "getflowunits")]
     options["HEADLOSS"] = HEADLOSS[int(p.option(7))]
@@ -234,6 +235,8 @@ def differences(ours: dict, theirs: dict, defaults: dict) -> list[str]:
         where = "node " + a["id"]
         for key in ("kind", "elevation", "initial_quality", "position"):
             check(f"{where} {key}", a[key], b[key])
+        if a["kind"] != b["kind"]:
+            continue
         if a["kind"] == 5:
             check(f"{where} emitter", a["emitter"], b["emitter"])
             mine = [(d["base"], d["pattern"], "" if d["code"] == "DEFAULT" else d["code"])
@@ -292,8 +295,9 @@ def differences(ours: dict, theirs: dict, defaults: dict) -> list[str]:
         if a["action"] == 2:
             check(f"{where} setting", a["setting"], b["setting"])
         check(f"{where} enabled", a["enabled"], b["enabled"])
-    check("rules", [(r["id"], r["premises"], r["then"], r["else"], r["priority"] or 0.0) for r in ours["rules"]],
-          [(r["id"], r["premises"], r["then"], r["else"], r["priority"]) for r in theirs["rules"]])
+    check("rules", [(r["id"], r["premises"], r["then"], r["else"], r["priority"] or 0.0, r["enabled"])
+                    for r in ours["rules"]],
+          [(r["id"], r["premises"], r["then"], r["else"], r["priority"], r["enabled"]) for r in theirs["rules"]])
     given = dict(ours["options"])
     for key, value in theirs["options"].items():
         expected = given.get(key)

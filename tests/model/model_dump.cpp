@@ -101,7 +101,8 @@ std::string rule_json(const Rule &rule) {
     o.text("id", rule.id).number("premises", static_cast<double>(rule.premises.size()));
     o.number("then", static_cast<double>(rule.then_actions.size()));
     o.number("else", static_cast<double>(rule.else_actions.size()));
-    return o.raw("priority", rule.priority ? format_number(*rule.priority) : "null").str();
+    o.raw("priority", rule.priority ? format_number(*rule.priority) : "null");
+    return o.flag("enabled", rule.enabled).str();
 }
 
 std::string times_json(const Times &t) {

@@ -81,6 +81,32 @@ ACCEPTED = {
     "control times truncated": PUMP + "[CONTROLS]\nLINK PU1 CLOSED AT TIME 43:33:44\nLINK PU1 OPEN AT TIME 1:05\n"
                                "LINK PU1 0.5 AT CLOCKTIME 6:30 AM\nLINK PU1 OPEN AT TIME 90 MIN\n",
     "demand categories": "[DEMANDS]\nJ1 5 ;domestic\nJ1 2\n",
+    "pipe fields defaulted": "[PIPES]\nP2 J1 R1\nP3 J1 R1 100\nP4 J1 R1 100 200\n",
+    "pipe defaults follow units and formula": "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[PIPES]\nP2 J1 R1\n",
+    "pipe status words": "[PIPES]\nP2 J1 R1 100 200 100 0.5 CV\nP3 J1 R1 100 200 100 CV\nP4 J1 R1 1 2 3 0 Closed\n",
+    "junction without elevation": "[JUNCTIONS]\nJ2\nJ3 5 -3\n",
+    "tank levels out of order": "[TANKS]\nT2 10 6 0 5 10\nT3 10 1 2 5 10\n",
+    "tank without area is a reservoir": "[TANKS]\nT2 10 1 0 5 0\n",
+    "tank overflow": "[TANKS]\nT2 10 1 0 5 10 0 * YES\nT3 10 1 0 5 10 0 * NO\n",
+    "pump keywords": PUMP + "[PUMPS]\nPU2 R1 J1 head C1 speed 1.5 pattern PT\nPU3 R1 J1 POWER 10\n[PATTERNS]\nPT 1 2\n",
+    "pump without curve or power": "[PUMPS]\nPU1 R1 J1\n",
+    "valve types and fields": "[JUNCTIONS]\nJ2 5\n[VALVES]\nV1 J1 J2 100 prv 30 0.5\nV2 J1 J2 100 PCV 30\n"
+                              "V3 J1 J2 100 TCV 30 0 OPEN\n",
+    "valve setting in status": "[JUNCTIONS]\nJ2 5\n[VALVES]\nV1 J1 J2 100 FCV 30\n[STATUS]\nV1 12\n",
+    "pipe setting in status ignored": "[STATUS]\nP1 5\nP1 closed\n",
+    "demand of a reservoir ignored": "[DEMANDS]\nR1 5\n",
+    "emitter of a reservoir ignored": "[EMITTERS]\nJ1 0.5\nR1 0.5\n",
+    "map positions of unknown elements ignored": "[COORDINATES]\nJ1 1 2\nJX 1 2\n[VERTICES]\nP1 1 2\nP1 3 4\nPX 5 6\n",
+    "kept sections": "[ENERGY]\nGLOBAL EFFIC 80\n[REACTIONS]\nGLOBAL BULK -1\n[SOURCES]\nJ1 CONCEN 1\n"
+                     "[MIXING]\nJ1 MIXED\n[REPORT]\nNODES ALL\n[LABELS]\n1 2 \"lab\"\n[BACKDROP]\nUNITS NONE\n"
+                     "[LEAKAGE]\nP1 1 2\n[TITLE]\nhello\n[END]\ngarbage\n",
+    "rule object words unchecked": "[RULES]\nRULE R1\nIF TANK J1 LEVEL > 5\nTHEN PUMP P1 STATUS IS CLOSED\n",
+    "rule clauses": "[RULES]\nRULE R1\nIF SYSTEM CLOCKTIME >= 8 AM\nAND SYSTEM DEMAND > 5\nOR NODE J1 HEAD < 3\n"
+                    "THEN LINK P1 STATUS IS CLOSED\nAND LINK P1 SETTING IS 3\nELSE PIPE P1 STATUS IS OPEN\nPRIORITY 3\n"
+                    "RULE R2\nIF NODE J1 PRESSURE ABOVE 5\nTHEN PIPE P1 STATUS IS CLOSED\n",
+    "disabled rule": "[RULES]\nRULE R1\nIF NODE J1 PRESSURE > 5\nTHEN PIPE P1 STATUS IS CLOSED\nPRIORITY 2\nDISABLED\n",
+    "pipe control setting": "[CONTROLS]\nLINK P1 1.5 AT TIME 2\nLINK P1 CLOSED AT CLOCKTIME 11 PM\n"
+                            "LINK P1 CLOSED IF NODE J1 BELOW 5\n",
 }
 
 # Lines EPANET's reader refuses: ours must refuse them too, naming the file and the line.
@@ -97,6 +123,24 @@ REFUSED = {
     "prv at a reservoir": "[VALVES]\nV1 J1 R1 100 PRV 5\n",
     "fcv at a tank": TANK + "[VALVES]\nV1 T1 J1 100 FCV 5\n",
     "node after its link": "[PIPES]\nP5 J1 J7 1 1 1\n[JUNCTIONS]\nJ7 5\n",
+    "unknown pipe status": "[PIPES]\nP2 J1 R1 100 200 100 0 XYZ\n",
+    "negative minor loss": "[PIPES]\nP2 J1 R1 100 200 100 -1\n",
+    "pipe joining a node to itself": "[PIPES]\nP2 J1 J1 100 200 100\n",
+    "reservoir without head": "[RESERVOIRS]\nR2\n",
+    "tank of five fields": "[TANKS]\nT2 10 1 0 5\n",
+    "pump keyword abbreviated": "[PUMPS]\nPU1 R1 J1 POW 10\n",
+    "pump power 0": "[PUMPS]\nPU1 R1 J1 POWER 0\n",
+    "active in status": "[JUNCTIONS]\nJ2 5\n[VALVES]\nV1 J1 J2 100 PBV 30\n[STATUS]\nV1 ACTIVE\n",
+    "unknown demand pattern": "[DEMANDS]\nJ1 5 NOPE\n",
+    "pattern without multipliers": "[PATTERNS]\nPX\n",
+    "curve of one value": "[CURVES]\nC1 1\n",
+    "unknown energy keyword": "[ENERGY]\nFOO BAR\n",
+    "source at an unknown node": "[SOURCES]\nJX CONCEN 1\n",
+    "unknown section": "[FOO]\nx\n",
+    "rule at an unknown node": "[RULES]\nRULE R1\nIF NODE JX PRESSURE > 5\nTHEN PIPE P1 STATUS IS CLOSED\n",
+    "control without trigger": "[CONTROLS]\nLINK P1 OPEN\n",
+    "control without level": "[CONTROLS]\nLINK P1 OPEN IF NODE J1 ABOVE\n",
+    "clock time past noon": "[TIMES]\nSTART CLOCKTIME 13 PM\n",
 }
 
 
@@ -121,7 +165,7 @@ def test_refused_lines_are_refused_with_file_and_line(name):
     ours, theirs = _compare(name, text)
     assert theirs["status"] != 0, "EPANET reads the case"
     assert ours["status"] != 0
-    assert re.search(rf": {name.replace(' ', '_')}\.inp:\d+: .+ in \[[A-Z]+\]$", ours["message"]), ours["message"]
+    assert re.search(rf": {name.replace(' ', '_')}\.inp:\d+: .*\[[A-Z ]+\]$", ours["message"]), ours["message"]
 
 
 def test_messages_name_the_section_once_and_the_rule_where_it_starts():
