@@ -34,8 +34,12 @@ public:
         patterns();
         section("CURVES");
         for (const auto &curve : network.curves)
-            for (const auto &point : curve.points)
-                out_ += curve.id + " " + format_number(point.x) + " " + format_number(point.y) + "\n";
+            for (std::size_t i = 0; i < curve.points.size(); ++i) {
+                const Point &point = curve.points[i];
+                out_ += curve.id + " " + format_number(point.x) + " " + format_number(point.y);
+                // The type goes after the first point, where EPANET writes it.
+                out_ += i == 0 && !curve.type.empty() ? " " + curve.type + "\n" : "\n";
+            }
         section("CONTROLS");
         for (const auto &control : network.controls)
             out_ += format_control(control) + "\n";

@@ -60,6 +60,7 @@ TEST_CASE(edited_models_with_every_optional_field_survive_a_round_trip) {
     // The curves must exist before the lines that name them.
     CHECK_EQ(engine.run("CURVE VC 0 0 5 250"), 0);
     CHECK_EQ(engine.run("CURVE HLC 0 0 10 2"), 0);
+    engine.project.network.curves.get("HLC")->type = "HEADLOSS";
     for (const char *edit : edits)
         if (engine.run(edit) != 0)
             harness::record_failure(__FILE__, __LINE__, std::string(edit) + " -> " + engine.var("LAST_ERROR"));
