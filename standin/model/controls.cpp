@@ -92,6 +92,16 @@ void check_value(const std::string &attribute, const std::string &value) {
     }
 }
 
+// The relation a word starts with, as EPANET matches it (">>" is ">"), in upper case.
+std::string relation_keyword(const std::string &word) {
+    for (const char *relation : {"<=", ">=", "<>", "=", "<", ">", "IS", "NOT", "BELOW", "ABOVE"}) {
+        const std::string_view text(relation);
+        if (word.size() >= text.size() && iequals(std::string_view(word).substr(0, text.size()), text))
+            return std::string(text);
+    }
+    throw ModelError(Status::UnknownKeyword, "relation '" + word + "'");
+}
+
 // Parses one premise after its conjunction.
 Premise parse_premise(RuleTokens &in, Conjunction conjunction, const Network &network) {
     Premise premise;
@@ -116,9 +126,7 @@ Premise parse_premise(RuleTokens &in, Conjunction conjunction, const Network &ne
                            : is_one_of(premise.attribute, {"FLOW", "STATUS", "SETTING", "POWER"});
     if (!known)
         throw ModelError(Status::UnknownKeyword, "rule attribute '" + premise.attribute + "'");
-    premise.relation = upper(in.next("relation"));
-    if (!is_one_of(premise.relation, {"=", "<>", "<", ">", "<=", ">=", "IS", "NOT", "BELOW", "ABOVE"}))
-        throw ModelError(Status::UnknownKeyword, "relation '" + premise.relation + "'");
+    premise.relation = relation_keyword(in.next("relation"));
     premise.value = in.value();
     check_value(premise.attribute, premise.value);
     return premise;
@@ -191,7 +199,8 @@ Control parse_control(const std::vector<std::string> &tokens, const Network &net
         control.action = ControlAction::Setting;
         control.setting = require_number(words[2], "control setting");
     }
-    if (iequals(words[3], "IF")) {
+    // EPANET reads any word but AT as IF.
+    if (!iequals(words[3], "AT")) {
         if (words.size() != 8)
             syntax("expected IF NODE id ABOVE|BELOW value");
         control.node = words[5];
@@ -205,8 +214,6 @@ Control parse_control(const std::vector<std::string> &tokens, const Network &net
         control.level = require_number(words[7], "control level");
         return control;
     }
-    if (!iequals(words[3], "AT"))
-        syntax("expected IF or AT, not '" + words[3] + "'");
     const std::vector<std::string> time(words.begin() + 5, words.end());
     if (iequals(words[4], "TIME")) {
         control.trigger = ControlTrigger::Time;
@@ -250,9 +257,11 @@ Rule parse_rule(const std::vector<std::string> &tokens, const Network &network) 
         const Conjunction conjunction = iequals(in.next("AND"), "AND") ? Conjunction::And : Conjunction::Or;
         rule.premises.push_back(parse_premise(in, conjunction, network));
     }
-    if (in.done() || !iequals(in.next("THEN"), "THEN"))
-        syntax("THEN expected in rule '" + rule.id + "'");
-    rule.then_actions = parse_actions(in, network);
+    // A rule without actions is kept, as EPANET keeps it; it does nothing.
+    if (!in.done() && iequals(in.peek(), "THEN")) {
+        in.next("THEN");
+        rule.then_actions = parse_actions(in, network);
+    }
     if (!in.done() && iequals(in.peek(), "ELSE")) {
         in.next("ELSE");
         rule.else_actions = parse_actions(in, network);

@@ -165,8 +165,9 @@ Link parse_link_line(LinkKind kind, const std::vector<std::string> &tokens, cons
             throw ModelError(Status::UnknownNode, "'" + *end + "'");
     switch (kind) {
     case LinkKind::Pipe: {
-        // Missing length, diameter or roughness stay 0 until complete_pipe gives EPANET's defaults.
-        require_count(tokens, 3, 8, "id node1 node2 [length [diameter [roughness [minorloss [status]]]]]");
+        // Missing length, diameter or roughness stay 0 until complete_pipe gives EPANET's defaults;
+        // fields after the status are ignored, as in EPANET.
+        require_count(tokens, 3, tokens.size(), "id node1 node2 [length [diameter [roughness [minorloss [status]]]]]");
         link.length = tokens.size() > 3 ? positive(tokens[3], "length") : 0.0;
         link.diameter = tokens.size() > 4 ? positive(tokens[4], "diameter") : 0.0;
         link.roughness = tokens.size() > 5 ? positive(tokens[5], "roughness") : 0.0;
@@ -174,7 +175,7 @@ Link parse_link_line(LinkKind kind, const std::vector<std::string> &tokens, cons
         if (tokens.size() > next && parse_number(tokens[next]))
             link.minor_loss = non_negative(tokens[next++], "minor loss");
         if (tokens.size() > next) {
-            const std::string &status = tokens[next++];
+            const std::string &status = tokens[next];
             if (iequals(status, "CV"))
                 link.check_valve = true;
             else if (iequals(status, "CLOSED"))
@@ -182,8 +183,6 @@ Link parse_link_line(LinkKind kind, const std::vector<std::string> &tokens, cons
             else if (!iequals(status, "OPEN"))
                 throw ModelError(Status::BadValue, "pipe status is OPEN, CLOSED or CV, not '" + status + "'");
         }
-        if (tokens.size() > next)
-            throw ModelError(Status::ExtraField, "'" + tokens[next] + "'");
         return link;
     }
     case LinkKind::Pump: parse_pump_fields(link, tokens, network); return link;

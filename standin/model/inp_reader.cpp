@@ -277,18 +277,18 @@ private:
             target->factors.push_back(require_number(tokens[i], "multiplier"));
     }
 
-    // A [CURVES] line: id x y, with the curve's type word after the first point as EPANET writes it.
+    // A [CURVES] line: id x y, then the curve's type word where EPANET writes it. As in EPANET,
+    // one point per line: further fields are ignored.
     void curve(const std::vector<std::string> &tokens) {
-        const bool typed = tokens.size() == 4 && curve_type_keyword(tokens[3]).has_value();
-        if (tokens.size() < 3 || (tokens.size() % 2 == 0 && !typed))
-            throw ModelError(Status::MissingField, "expected id x y [x y...]");
+        if (tokens.size() < 3)
+            throw ModelError(Status::MissingField, "expected id x y");
+        const Point point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
         Curve *target = project_.network.curves.get(tokens[0]);
         if (!target)
             target = &project_.network.curves.add({require_id(tokens[0]), {}, {}});
-        if (typed)
+        if (tokens.size() > 3 && curve_type_keyword(tokens[3]))
             target->type = *curve_type_keyword(tokens[3]);
-        for (std::size_t i = 1; i + 1 < tokens.size(); i += 2)
-            target->points.push_back({require_number(tokens[i], "x"), require_number(tokens[i + 1], "y")});
+        target->points.push_back(point);
     }
 
     // [RULES] lines: "RULE id" opens a rule whose clauses follow on the next lines.
@@ -323,19 +323,26 @@ private:
         rule_tokens_.clear();
     }
 
-    // Map positions of elements that do not exist are skipped, as EPANET skips them.
+    // The point of a map line "id x y ...", or nothing when it has none. EPANET skips lines
+    // without a point, and points of elements that do not exist.
+    static std::optional<Point> map_point(const std::vector<std::string> &tokens) {
+        const auto x = tokens.size() >= 3 ? parse_number(tokens[1]) : std::nullopt;
+        const auto y = tokens.size() >= 3 ? parse_number(tokens[2]) : std::nullopt;
+        return x && y ? std::optional<Point>(Point{*x, *y}) : std::nullopt;
+    }
+
     void coordinates(const std::vector<std::string> &tokens) {
-        require_size(tokens, 3, 3, "node x y");
-        const Point point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
-        if (const auto pos = project_.network.nodes().find(tokens[0]))
+        const auto point = map_point(tokens);
+        const auto pos = project_.network.nodes().find(tokens[0]);
+        if (point && pos)
             project_.network.node(*pos).position = point;
     }
 
     void vertex(const std::vector<std::string> &tokens) {
-        require_size(tokens, 3, 3, "link x y");
-        const Point point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
-        if (const auto pos = project_.network.links().find(tokens[0]))
-            project_.network.link(*pos).vertices.push_back(point);
+        const auto point = map_point(tokens);
+        const auto pos = project_.network.links().find(tokens[0]);
+        if (point && pos)
+            project_.network.link(*pos).vertices.push_back(*point);
     }
 
     // An [OPTIONS] line. A PATTERN naming no pattern is kept: demands then follow no pattern, as in EPANET.
@@ -348,6 +355,11 @@ private:
         settings.set_option(entry->key, entry->value);
         if (entry->key == "MINIMUM PRESSURE" && settings.option("REQUIRED PRESSURE").value_or("0.1") == "0.1")
             settings.set_option("REQUIRED PRESSURE", format_number(*parse_number(entry->value) + 0.1));
+        // EPANET wants the required pressure at least 0.1 above the minimum.
+        const double minimum = parse_number(settings.option("MINIMUM PRESSURE").value_or("0")).value_or(0.0);
+        const double required = parse_number(settings.option("REQUIRED PRESSURE").value_or("0.1")).value_or(0.1);
+        if (required - minimum < 0.1 - 1e-9)
+            throw ModelError(Status::BadValue, "REQUIRED PRESSURE must exceed MINIMUM PRESSURE by 0.1");
     }
 
     // A "node value" line setting one numeric attribute through the checked attribute edit.
@@ -386,8 +398,9 @@ private:
         }
     }
 
+    // A [TAGS] line; words after the tag are ignored, as in EPANET.
     void tag(const std::vector<std::string> &tokens) {
-        require_size(tokens, 3, 3, "NODE|LINK id tag");
+        require_size(tokens, 3, tokens.size(), "NODE|LINK id tag");
         if (iequals(tokens[0], "NODE"))
             node_of(tokens[1]).tag = require_id(tokens[2]);
         else if (iequals(tokens[0], "LINK"))

@@ -13,7 +13,7 @@ namespace pyqul::model {
 namespace {
 
 // How the value of an option is checked.
-enum class OptionKind { Number, Positive, Count, Accuracy, Choice, Word, Text, Ignored };
+enum class OptionKind { Number, NonNegative, Positive, Count, Accuracy, Choice, Word, Text, Ignored };
 
 // One [OPTIONS] keyword. As EPANET's reader does, a line matches when its first word starts
 // with `first` and, for two-word keywords, its second word starts with `second` (any case);
@@ -45,8 +45,8 @@ const std::vector<OptionKey> &option_keys() {
         {"HEADLOSS", "HEADL", "", 1, OptionKind::Choice, headloss_choices},
         {"HYDRAULICS", "HYDR", "", 1, OptionKind::Text},
         {"QUALITY", "QUAL", "", 1, OptionKind::Text},
-        {"VISCOSITY", "VISC", "", 1, OptionKind::Number},
-        {"DIFFUSIVITY", "DIFF", "", 1, OptionKind::Number},
+        {"VISCOSITY", "VISC", "", 1, OptionKind::Positive},
+        {"DIFFUSIVITY", "DIFF", "", 1, OptionKind::NonNegative},
         {"SPECIFIC GRAVITY", "SPEC", "", 2, OptionKind::Positive},
         {"TRIALS", "TRIA", "", 1, OptionKind::Count},
         {"ACCURACY", "ACCU", "", 1, OptionKind::Accuracy},
@@ -54,22 +54,22 @@ const std::vector<OptionKey> &option_keys() {
         {"PATTERN", "PATT", "", 1, OptionKind::Word},
         {"DEMAND MULTIPLIER", "DEMA", "", 2, OptionKind::Positive},
         {"EMITTER EXPONENT", "EMIT", "", 2, OptionKind::Positive},
-        {"TOLERANCE", "TOLE", "", 1, OptionKind::Number},
+        {"TOLERANCE", "TOLE", "", 1, OptionKind::NonNegative},
         {"MAP", "MAP", "", 1, OptionKind::Text},
         {"DEMAND MODEL", "DEMA", "MODEL", 2, OptionKind::Choice, demand_model_choices},
-        {"MINIMUM PRESSURE", "MINI", "", 2, OptionKind::Number},
-        {"REQUIRED PRESSURE", "REQ", "", 2, OptionKind::Number},
-        {"PRESSURE EXPONENT", "PRESSURE", "EXP", 2, OptionKind::Number},
-        {"HEADERROR", "HEADERROR", "", 1, OptionKind::Number},
-        {"FLOWCHANGE", "FLOWCHANGE", "", 1, OptionKind::Number},
+        {"MINIMUM PRESSURE", "MINI", "", 2, OptionKind::NonNegative},
+        {"REQUIRED PRESSURE", "REQ", "", 2, OptionKind::NonNegative},
+        {"PRESSURE EXPONENT", "PRESSURE", "EXP", 2, OptionKind::NonNegative},
+        {"HEADERROR", "HEADERROR", "", 1, OptionKind::NonNegative},
+        {"FLOWCHANGE", "FLOWCHANGE", "", 1, OptionKind::NonNegative},
         {"CHECKFREQ", "CHECKFREQ", "", 1, OptionKind::Count},
         {"MAXCHECK", "MAXCHECK", "", 1, OptionKind::Count},
         {"DAMPLIMIT", "DAMPLIMIT", "", 1, OptionKind::Number},
         {"PRESSURE", "PRESSURE", "", 1, OptionKind::Choice, pressure_choices},
         {"BACKFLOW ALLOWED", "BACK", "", 2, OptionKind::Choice, yes_no},
-        {"HTOL", "HTOL", "", 1, OptionKind::Number},
-        {"QTOL", "QTOL", "", 1, OptionKind::Number},
-        {"RQTOL", "RQTOL", "", 1, OptionKind::Number},
+        {"HTOL", "HTOL", "", 1, OptionKind::Positive},
+        {"QTOL", "QTOL", "", 1, OptionKind::Positive},
+        {"RQTOL", "RQTOL", "", 1, OptionKind::Positive},
         {"VERIFY", "VERI", "", 1, OptionKind::Text},
         {"SEGMENTS", "SEGM", "", 1, OptionKind::Ignored},
     };
@@ -99,6 +99,10 @@ std::string checked_value(const OptionKey &key, const std::vector<std::string> &
     const auto bad = [&]() { return ModelError(Status::BadValue, std::string(key.keyword) + " '" + join(rest, 0) + "'"); };
     switch (key.kind) {
     case OptionKind::Number: require_number(value, key.keyword); return value;
+    case OptionKind::NonNegative:
+        if (!(require_number(value, key.keyword) >= 0.0))
+            throw bad();
+        return value;
     case OptionKind::Positive:
         if (!(require_number(value, key.keyword) > 0.0))
             throw bad();

@@ -70,7 +70,7 @@ std::optional<double> clock_hours(std::string_view text) {
     while (true) {
         const std::size_t colon = text.find(':');
         const auto part = parse_number(text.substr(0, colon));
-        if (!part || *part < 0.0 || (count > 0 && count < 3 && *part >= 60.0))
+        if (!part || *part < 0.0) // EPANET takes minutes and seconds over 59 too
             return std::nullopt;
         if (count < 3)
             parts[count] = *part;
@@ -127,12 +127,8 @@ std::int64_t parse_clocktime(const std::vector<std::string> &tokens, TimeRoundin
     const std::string &last = tokens.back();
     const bool am = iequals(last, "AM");
     const bool pm = iequals(last, "PM");
-    if (!am && !pm) {
-        const std::int64_t seconds = parse_duration(tokens, rounding);
-        if (seconds >= seconds_per_day)
-            bad_time(tokens);
-        return seconds;
-    }
+    if (!am && !pm) // a 24-hour clock time; EPANET takes 25:00 as 1:00
+        return parse_duration(tokens, rounding) % seconds_per_day;
     if (tokens.size() != 2)
         bad_time(tokens);
     std::int64_t seconds = parse_duration({tokens[0]}, rounding);
@@ -187,7 +183,15 @@ void apply_time_line(Times &times, const std::vector<std::string> &tokens) {
     const std::size_t first = tokens.size() - (unit && tokens.size() > words + 1 ? 2 : 1);
     const std::vector<std::string> value(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
     switch (key->kind) {
-    case TimeKind::Duration: times.*(key->field) = parse_duration(value); return;
+    case TimeKind::Duration: {
+        // EPANET keeps the hydraulic, pattern and report steps when given 0.
+        const std::int64_t seconds = parse_duration(value);
+        const bool step = key->field == &Times::hydraulic_step || key->field == &Times::pattern_step ||
+                          key->field == &Times::report_step;
+        if (seconds != 0 || !step)
+            times.*(key->field) = seconds;
+        return;
+    }
     case TimeKind::Clock: times.*(key->field) = parse_clocktime(value); return;
     case TimeKind::Statistic:
         for (std::string_view name : statistics)

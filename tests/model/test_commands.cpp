@@ -70,7 +70,7 @@ TEST_CASE(refused_commands_change_nothing_and_say_why) {
         {"RUN missing.cmd", Status::FileNotFound},
         {"RULE R2 IF TANK T9 LEVEL > 1 THEN PIPE P1 STATUS IS OPEN", Status::UnknownNode},
         {"RULE NIGHT IF TANK T1 LEVEL > 1 THEN PIPE P1 STATUS IS OPEN", Status::DuplicateId},
-        {"RULE R2 IF TANK T1 LEVEL > 1", Status::Syntax},
+        {"RULE R2 IF TANK T1 LEVEL > 1 THEN", Status::MissingField},
         {"CONTROL LINK PU1 OPEN AT NOON 12", Status::Syntax},
         {"PATTERN P", Status::MissingField},
         {"CURVE C 1 2 3", Status::MissingField},

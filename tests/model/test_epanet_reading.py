@@ -105,6 +105,15 @@ ACCEPTED = {
                     "THEN LINK P1 STATUS IS CLOSED\nAND LINK P1 SETTING IS 3\nELSE PIPE P1 STATUS IS OPEN\nPRIORITY 3\n"
                     "RULE R2\nIF NODE J1 PRESSURE ABOVE 5\nTHEN PIPE P1 STATUS IS CLOSED\n",
     "disabled rule": "[RULES]\nRULE R1\nIF NODE J1 PRESSURE > 5\nTHEN PIPE P1 STATUS IS CLOSED\nPRIORITY 2\nDISABLED\n",
+    "tag with more words": "[TAGS]\nLINK P1 a b\n",
+    "steps of 0 ignored": "[TIMES]\nHYDRAULIC TIMESTEP 0\nPATTERN TIMESTEP 0\nREPORT TIMESTEP 0\n",
+    "clock past midnight and minutes over 59": "[TIMES]\nSTART CLOCKTIME 25:00\nDURATION 1:61\n",
+    "relation by prefix": "[RULES]\nRULE R1\nIF NODE J1 PRESSURE >> 5\nTHEN PIPE P1 STATUS IS CLOSED\n",
+    "rule without actions": "[RULES]\nRULE R1\nIF NODE J1 PRESSURE > 5\n",
+    "control word other than AT": "[CONTROLS]\nLINK P1 CLOSED WHEN NODE J1 ABOVE 5\nLINK P1 OPEN AT CLOCKTIME 25\n",
+    "pipe fields after the status": "[PIPES]\nP2 J1 R1 100 200 100 0 OPEN extra\n",
+    "one curve point per line": "[CURVES]\nC1 1 2 3 4\nC1 5 6\n",
+    "map lines without a point": "[COORDINATES]\nJ1 a b\nR1 1\n[VERTICES]\nP1 1\n",
     "pipe control setting": "[CONTROLS]\nLINK P1 1.5 AT TIME 2\nLINK P1 CLOSED AT CLOCKTIME 11 PM\n"
                             "LINK P1 CLOSED IF NODE J1 BELOW 5\n",
 }
@@ -141,6 +150,12 @@ REFUSED = {
     "control without trigger": "[CONTROLS]\nLINK P1 OPEN\n",
     "control without level": "[CONTROLS]\nLINK P1 OPEN IF NODE J1 ABOVE\n",
     "clock time past noon": "[TIMES]\nSTART CLOCKTIME 13 PM\n",
+    "viscosity 0": "[OPTIONS]\nVISCOSITY 0\n",
+    "negative head error": "[OPTIONS]\nHEADERROR -1\n",
+    "negative tolerance": "[OPTIONS]\nTOLERANCE -1\n",
+    "required pressure at the minimum": "[OPTIONS]\nMINIMUM PRESSURE 5\nREQUIRED PRESSURE 5\n",
+    "negative pressure exponent": "[OPTIONS]\nPRESSURE EXPONENT -1\n",
+    "zero check frequency": "[OPTIONS]\nCHECKFREQ 0\n",
 }
 
 
