@@ -26,21 +26,28 @@ std::string reference_date_text(const model::Project &project) {
 }
 
 model::Status save_model(Engine &engine, std::string_view file, std::string_view version) noexcept {
-    return model::guarded([&] {
-               const std::string_view format = model::trim(version);
-               model::WriteOptions options;
-               if (model::iequals(format, epanet_format))
-                   options.extensions = false;
-               else if (!format.empty() && !model::iequals(format, native_format))
-                   throw model::ModelError(model::Status::UnknownKeyword,
-                                           "save format '" + std::string(format.substr(0, 60)) + "'");
-               if (file.empty())
-                   throw model::ModelError(model::Status::FileUnwritable, "no file name");
-               const auto path = engine.resolve(file);
-               model::save_inp_file(path, engine.project(), options);
-               engine.variables().set_system("NETWORK_FILE", path.string());
-           })
-        .status;
+    const model::Outcome outcome = model::guarded([&] {
+        const std::string_view format = model::trim(version);
+        model::WriteOptions options;
+        if (model::iequals(format, epanet_format))
+            options.extensions = false;
+        else if (!format.empty() && !model::iequals(format, native_format))
+            throw model::ModelError(model::Status::UnknownKeyword,
+                                    "save format '" + std::string(format.substr(0, 60)) + "'");
+        if (file.empty())
+            throw model::ModelError(model::Status::FileUnwritable, "no file name");
+        const auto path = engine.resolve(file);
+        model::save_inp_file(path, engine.project(), options);
+        engine.variables().set_system("NETWORK_FILE", path.string());
+    });
+    // The status and its message reach LAST_STATUS and LAST_ERROR, as after a SAVE command.
+    try {
+        engine.variables().set_system("LAST_STATUS", std::to_string(static_cast<int>(outcome.status)));
+        engine.variables().set_system("LAST_ERROR", outcome.message);
+    } catch (...) {
+        // Out of memory while recording: the status still reaches the caller.
+    }
+    return outcome.status;
 }
 
 } // namespace pyqul::standin

@@ -31,6 +31,7 @@ inline constexpr std::string_view epanet_format = "EPANET";
 // Writes the model to `file` (relative names in the working folder) in the format `version`
 // names, and records the file in NETWORK_FILE. UnknownKeyword for another version text,
 // FileUnwritable for an empty name or a file that cannot be written; nothing is written then.
+// The status and its message go to LAST_STATUS and LAST_ERROR.
 model::Status save_model(Engine &engine, std::string_view file, std::string_view version) noexcept;
 
 } // namespace pyqul::standin

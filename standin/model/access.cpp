@@ -1,6 +1,8 @@
 // access.cpp - attribute values of nodes and links, with the checks that guard every edit.
 #include "model/access.hpp"
 
+#include "model/inp_lines.hpp"
+
 #include "model/text.hpp"
 
 #include <cmath>
@@ -27,7 +29,6 @@ void require_at_least(const AttributeInfo &attr, double value, double minimum, b
 std::string_view node_kind_keyword(NodeKind kind) { return element_type_keyword(static_cast<ElementType>(kind)); }
 std::string_view link_kind_keyword(LinkKind kind) { return element_type_keyword(static_cast<ElementType>(kind)); }
 
-constexpr std::string_view valve_names[] = {"PRV", "PSV", "PBV", "FCV", "TCV", "GPV"};
 
 // Code of a link status: 0 closed, 1 open, 2 active.
 double status_number(LinkStatus status) {
@@ -130,7 +131,7 @@ std::string link_text(const Link &link, const AttributeInfo &attr) {
     case A::Kind: return std::string(link_kind_keyword(link.kind));
     case A::FromNode: return link.from;
     case A::ToNode: return link.to;
-    case A::ValveType: return std::string(valve_names[static_cast<int>(link.valve_type)]);
+    case A::ValveType: return std::string(valve_type_keyword(link.valve_type));
     case A::Pattern: return link.pattern;
     case A::Curve: return link.curve;
     case A::Tag: return link.tag;
@@ -177,6 +178,9 @@ void assign_link_number(Link &link, const AttributeInfo &attr, double value) {
             link.status = LinkStatus::Active;
         else
             bad(attr, "is 0 (closed), 1 (open) or, for valves, 2 (active)");
+        // A pump's initial speed follows its status, as a network file's [STATUS] line sets it.
+        if (link.kind == LinkKind::Pump)
+            link.speed = value;
         return;
     case A::CheckValve:
         if (value != 0.0 && value != 1.0)
@@ -184,7 +188,12 @@ void assign_link_number(Link &link, const AttributeInfo &attr, double value) {
         link.check_valve = value == 1.0;
         return;
     case A::Setting: link.setting = value; return;
-    case A::Speed: require_at_least(attr, value, 0.0, false); link.speed = value; return;
+    case A::Speed:
+        // A pump of speed 0 is closed, and one given a speed runs.
+        require_at_least(attr, value, 0.0, false);
+        link.speed = value;
+        link.status = value == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
+        return;
     case A::Power:
         require_at_least(attr, value, 0.0, false);
         if (value == 0.0 && link.curve.empty())
@@ -215,14 +224,13 @@ void assign_node_text(const Network &network, Node &node, const AttributeInfo &a
 void assign_link_text(const Network &network, Link &link, const AttributeInfo &attr, const std::string &text) {
     switch (attr.id) {
     case A::ValveType:
-        for (std::size_t i = 0; i < std::size(valve_names); ++i)
-            if (iequals(valve_names[i], text)) {
-                link.valve_type = static_cast<ValveType>(i);
-                if (link.valve_type == ValveType::GPV && link.curve.empty())
-                    bad(attr, "GPV needs a head-loss curve first");
-                return;
-            }
-        bad(attr, "'" + text + "' is not PRV, PSV, PBV, FCV, TCV or GPV");
+        if (const auto type = valve_type_from_keyword(text)) {
+            if (*type == ValveType::GPV && link.curve.empty())
+                bad(attr, "GPV needs a head-loss curve first");
+            link.valve_type = *type;
+            return;
+        }
+        bad(attr, "'" + text + "' is not PRV, PSV, PBV, FCV, TCV, GPV or PCV");
     case A::Pattern: require_pattern(network, text); link.pattern = text; return;
     case A::Curve:
         require_curve(network, text);

@@ -128,6 +128,7 @@ Unit flow_unit(FlowUnits units) noexcept {
     case FlowUnits::MLD: return {"Ml/d", 1000.0 / 86400.0};
     case FlowUnits::CMH: return {"m3/h", 1.0 / 3600.0};
     case FlowUnits::CMD: return {"m3/d", 1.0 / 86400.0};
+    case FlowUnits::CMS: return {"m3/s", 1.0};
     }
     return {"", 1.0};
 }

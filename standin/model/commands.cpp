@@ -125,9 +125,13 @@ void add(CommandContext &context, const Tokens &tokens) {
         return;
     case ElementType::Pipe:
     case ElementType::Pump:
-    case ElementType::Valve:
-        network.add_link(parse_link_line(static_cast<LinkKind>(type), fields, network));
+    case ElementType::Valve: {
+        Link link = parse_link_line(static_cast<LinkKind>(type), fields, network);
+        if (link.kind == LinkKind::Pipe)
+            complete_pipe(link, context.project.settings);
+        network.add_link(std::move(link));
         return;
+    }
     default: throw ModelError(Status::UnknownElementType, "ADD needs a kind of node or link, not " + tokens[1]);
     }
 }
@@ -309,7 +313,11 @@ void select(CommandContext &context, const Tokens &tokens) {
 // CODE code [description]: defines a demand code or changes its description.
 void code(CommandContext &context, const Tokens &tokens) {
     require_size(tokens, 2, tokens.size(), "CODE code [description]");
-    context.project.network.codes.put({require_code(tokens[1]), join(tokens, 2)});
+    std::string description = join(tokens, 2);
+    // A network file cannot hold a quote mark inside a quoted text.
+    if (description.find('"') != std::string::npos)
+        throw ModelError(Status::BadValue, "a description cannot hold a quote mark");
+    context.project.network.codes.put({require_code(tokens[1]), std::move(description)});
 }
 
 // DEMAND node code base [pattern] | DEMAND node code NONE: the node's demands under the
@@ -429,10 +437,12 @@ void time(CommandContext &context, const Tokens &tokens) {
 
 // OPTION keyword value: sets one option.
 void option(CommandContext &context, const Tokens &tokens) {
-    const Option entry = parse_option_line(tail(tokens, 1));
-    if (entry.key == "PATTERN" && !context.project.network.patterns.contains(entry.value))
-        throw ModelError(Status::UnknownPattern, "'" + entry.value + "'");
-    context.project.settings.set_option(entry.key, entry.value);
+    const auto entry = parse_option_line(tail(tokens, 1));
+    if (!entry)
+        throw ModelError(Status::MissingField, "option without a value that takes effect");
+    if (entry->key == "PATTERN" && !context.project.network.patterns.contains(entry->value))
+        throw ModelError(Status::UnknownPattern, "'" + entry->value + "'");
+    context.project.settings.set_option(entry->key, entry->value);
 }
 
 // REFDATE date [time]: sets the reference date.

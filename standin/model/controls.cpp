@@ -12,31 +12,26 @@ namespace {
 
 [[noreturn]] void syntax(const std::string &what) { throw ModelError(Status::Syntax, what); }
 
-// The link of a control or rule, which must exist and, for a narrower object word, be of that kind.
-const Link &require_link(const Network &network, const std::string &object, const std::string &id) {
+// The link of a control or rule, which must exist. As in EPANET, a narrower object word
+// (PIPE, PUMP, VALVE) is not checked against the link's kind.
+const Link &require_link(const Network &network, const std::string &id) {
     const Link *link = network.links().get(id);
     if (!link)
         throw ModelError(Status::UnknownLink, "'" + id + "'");
-    const auto type = element_type_from_keyword(object);
-    if (!type || !type_holds(*type, link->kind))
-        throw ModelError(Status::BadValue, "'" + id + "' is not a " + object);
     return *link;
 }
 
-// The node of a rule or control, which must exist and fit the object word.
-const Node &require_node(const Network &network, const std::string &object, const std::string &id) {
+// The node of a rule or control, which must exist; the object word is not checked either.
+const Node &require_node(const Network &network, const std::string &id) {
     const Node *node = network.nodes().get(id);
     if (!node)
         throw ModelError(Status::UnknownNode, "'" + id + "'");
-    const auto type = element_type_from_keyword(object);
-    if (!type || !type_holds(*type, node->kind))
-        throw ModelError(Status::BadValue, "'" + id + "' is not a " + object);
     return *node;
 }
 
 // True for the words that open a rule clause.
 bool is_clause_keyword(const std::string &token) {
-    for (const char *word : {"IF", "AND", "OR", "THEN", "ELSE", "PRIORITY"})
+    for (const char *word : {"IF", "AND", "OR", "THEN", "ELSE", "PRIORITY", "DISABLED"})
         if (iequals(token, word))
             return true;
     return false;
@@ -97,6 +92,16 @@ void check_value(const std::string &attribute, const std::string &value) {
     }
 }
 
+// The relation a word starts with, as EPANET matches it (">>" is ">"), in upper case.
+std::string relation_keyword(const std::string &word) {
+    for (const char *relation : {"<=", ">=", "<>", "=", "<", ">", "IS", "NOT", "BELOW", "ABOVE"}) {
+        const std::string_view text(relation);
+        if (word.size() >= text.size() && iequals(std::string_view(word).substr(0, text.size()), text))
+            return std::string(text);
+    }
+    throw ModelError(Status::UnknownKeyword, "relation '" + word + "'");
+}
+
 // Parses one premise after its conjunction.
 Premise parse_premise(RuleTokens &in, Conjunction conjunction, const Network &network) {
     Premise premise;
@@ -109,9 +114,9 @@ Premise parse_premise(RuleTokens &in, Conjunction conjunction, const Network &ne
     if (!system) {
         premise.id = in.next("identifier");
         if (node_object)
-            require_node(network, premise.object, premise.id);
+            require_node(network, premise.id);
         else
-            require_link(network, premise.object, premise.id);
+            require_link(network, premise.id);
     }
     premise.attribute = upper(in.next("attribute"));
     const bool known = system ? is_one_of(premise.attribute, {"TIME", "CLOCKTIME", "DEMAND"})
@@ -121,9 +126,7 @@ Premise parse_premise(RuleTokens &in, Conjunction conjunction, const Network &ne
                            : is_one_of(premise.attribute, {"FLOW", "STATUS", "SETTING", "POWER"});
     if (!known)
         throw ModelError(Status::UnknownKeyword, "rule attribute '" + premise.attribute + "'");
-    premise.relation = upper(in.next("relation"));
-    if (!is_one_of(premise.relation, {"=", "<>", "<", ">", "<=", ">=", "IS", "NOT", "BELOW", "ABOVE"}))
-        throw ModelError(Status::UnknownKeyword, "relation '" + premise.relation + "'");
+    premise.relation = relation_keyword(in.next("relation"));
     premise.value = in.value();
     check_value(premise.attribute, premise.value);
     return premise;
@@ -136,11 +139,12 @@ RuleAction parse_action(RuleTokens &in, const Network &network) {
     if (!is_one_of(action.object, {"LINK", "PIPE", "PUMP", "VALVE"}))
         throw ModelError(Status::UnknownKeyword, "action object '" + action.object + "'");
     action.id = in.next("identifier");
-    require_link(network, action.object, action.id);
+    require_link(network, action.id);
     action.attribute = upper(in.next("attribute"));
     if (!is_one_of(action.attribute, {"STATUS", "SETTING"}))
         throw ModelError(Status::UnknownKeyword, "action attribute '" + action.attribute + "'");
-    if (!iequals(in.next("IS"), "IS"))
+    const std::string &verb = in.next("IS");
+    if (!iequals(verb, "IS") && verb != "=")
         syntax("IS expected in action");
     action.value = in.value();
     check_value(action.attribute, action.value);
@@ -176,48 +180,49 @@ std::string action_text(const char *keyword, const RuleAction &action) {
 } // namespace
 
 Control parse_control(const std::vector<std::string> &tokens, const Network &network) {
-    if (tokens.size() < 6)
-        throw ModelError(Status::MissingField, "control needs LINK id action IF|AT ...");
-    if (!iequals(tokens[0], "LINK"))
-        syntax("control must start with LINK");
+    // As in EPANET, the words naming the kinds of the link and the node are not checked.
+    std::vector<std::string> words = tokens;
     Control control;
-    control.link = tokens[1];
-    const Link &link = require_link(network, "LINK", control.link);
-    if (iequals(tokens[2], "OPEN"))
+    if (!words.empty() && iequals(words.back(), "DISABLED")) {
+        control.enabled = false;
+        words.pop_back();
+    }
+    if (words.size() < 6)
+        throw ModelError(Status::MissingField, "control needs LINK id action IF|AT ...");
+    control.link = words[1];
+    require_link(network, control.link);
+    if (iequals(words[2], "OPEN"))
         control.action = ControlAction::Open;
-    else if (iequals(tokens[2], "CLOSED"))
+    else if (iequals(words[2], "CLOSED"))
         control.action = ControlAction::Closed;
-    else if (link.kind == LinkKind::Pipe)
-        throw ModelError(Status::BadValue, "a pipe control sets OPEN or CLOSED");
     else {
         control.action = ControlAction::Setting;
-        control.setting = require_number(tokens[2], "control setting");
+        control.setting = require_number(words[2], "control setting");
     }
-    if (iequals(tokens[3], "IF")) {
-        if (tokens.size() != 8 || !iequals(tokens[4], "NODE"))
+    // EPANET reads any word but AT as IF.
+    if (!iequals(words[3], "AT")) {
+        if (words.size() != 8)
             syntax("expected IF NODE id ABOVE|BELOW value");
-        control.node = tokens[5];
-        require_node(network, "NODE", control.node);
-        if (iequals(tokens[6], "ABOVE"))
+        control.node = words[5];
+        require_node(network, control.node);
+        if (iequals(words[6], "ABOVE"))
             control.trigger = ControlTrigger::NodeAbove;
-        else if (iequals(tokens[6], "BELOW"))
+        else if (iequals(words[6], "BELOW"))
             control.trigger = ControlTrigger::NodeBelow;
         else
-            syntax("expected ABOVE or BELOW, not '" + tokens[6] + "'");
-        control.level = require_number(tokens[7], "control level");
+            syntax("expected ABOVE or BELOW, not '" + words[6] + "'");
+        control.level = require_number(words[7], "control level");
         return control;
     }
-    if (!iequals(tokens[3], "AT"))
-        syntax("expected IF or AT, not '" + tokens[3] + "'");
-    const std::vector<std::string> time(tokens.begin() + 5, tokens.end());
-    if (iequals(tokens[4], "TIME")) {
+    const std::vector<std::string> time(words.begin() + 5, words.end());
+    if (iequals(words[4], "TIME")) {
         control.trigger = ControlTrigger::Time;
-        control.seconds = parse_duration(time);
-    } else if (iequals(tokens[4], "CLOCKTIME")) {
+        control.seconds = parse_duration(time, TimeRounding::Down);
+    } else if (iequals(words[4], "CLOCKTIME")) {
         control.trigger = ControlTrigger::ClockTime;
-        control.seconds = parse_clocktime(time);
+        control.seconds = parse_clocktime(time, TimeRounding::Down);
     } else {
-        syntax("expected TIME or CLOCKTIME, not '" + tokens[4] + "'");
+        syntax("expected TIME or CLOCKTIME, not '" + words[4] + "'");
     }
     return control;
 }
@@ -232,12 +237,13 @@ std::string format_control(const Control &control) {
     switch (control.trigger) {
     case ControlTrigger::NodeAbove:
     case ControlTrigger::NodeBelow:
-        return text + " IF NODE " + control.node +
-               (control.trigger == ControlTrigger::NodeAbove ? " ABOVE " : " BELOW ") + format_number(control.level);
-    case ControlTrigger::Time: return text + " AT TIME " + format_duration(control.seconds);
-    case ControlTrigger::ClockTime: return text + " AT CLOCKTIME " + format_clocktime(control.seconds);
+        text += " IF NODE " + control.node + (control.trigger == ControlTrigger::NodeAbove ? " ABOVE " : " BELOW ") +
+                format_number(control.level);
+        break;
+    case ControlTrigger::Time: text += " AT TIME " + format_control_time(control.seconds, false); break;
+    case ControlTrigger::ClockTime: text += " AT CLOCKTIME " + format_control_time(control.seconds, true); break;
     }
-    return text;
+    return control.enabled ? text : text + " DISABLED";
 }
 
 Rule parse_rule(const std::vector<std::string> &tokens, const Network &network) {
@@ -251,9 +257,11 @@ Rule parse_rule(const std::vector<std::string> &tokens, const Network &network) 
         const Conjunction conjunction = iequals(in.next("AND"), "AND") ? Conjunction::And : Conjunction::Or;
         rule.premises.push_back(parse_premise(in, conjunction, network));
     }
-    if (in.done() || !iequals(in.next("THEN"), "THEN"))
-        syntax("THEN expected in rule '" + rule.id + "'");
-    rule.then_actions = parse_actions(in, network);
+    // A rule without actions is kept, as EPANET keeps it; it does nothing.
+    if (!in.done() && iequals(in.peek(), "THEN")) {
+        in.next("THEN");
+        rule.then_actions = parse_actions(in, network);
+    }
     if (!in.done() && iequals(in.peek(), "ELSE")) {
         in.next("ELSE");
         rule.else_actions = parse_actions(in, network);
@@ -261,6 +269,10 @@ Rule parse_rule(const std::vector<std::string> &tokens, const Network &network) 
     if (!in.done() && iequals(in.peek(), "PRIORITY")) {
         in.next("PRIORITY");
         rule.priority = require_number(in.next("priority"), "rule priority");
+    }
+    if (!in.done() && iequals(in.peek(), "DISABLED")) {
+        in.next("DISABLED");
+        rule.enabled = false;
     }
     if (!in.done())
         syntax("unexpected '" + in.peek() + "' in rule '" + rule.id + "'");
@@ -277,6 +289,8 @@ std::vector<std::string> format_rule(const Rule &rule) {
         lines.push_back(action_text(i == 0 ? "ELSE" : "AND", rule.else_actions[i]));
     if (rule.priority)
         lines.push_back("PRIORITY " + format_number(*rule.priority));
+    if (!rule.enabled)
+        lines.push_back("DISABLED");
     return lines;
 }
 

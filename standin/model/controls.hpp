@@ -16,7 +16,8 @@ enum class ControlAction { Open, Closed, Setting };
 // When a simple control acts.
 enum class ControlTrigger { NodeAbove, NodeBelow, Time, ClockTime };
 
-// A simple control: "LINK id action IF NODE id ABOVE|BELOW value" or "LINK id action AT TIME|CLOCKTIME t".
+// A simple control: "LINK id action IF NODE id ABOVE|BELOW value" or "LINK id action AT TIME|CLOCKTIME t",
+// optionally ended by DISABLED.
 struct Control {
     std::string link;
     ControlAction action = ControlAction::Open;
@@ -25,6 +26,7 @@ struct Control {
     std::string node;          // NodeAbove and NodeBelow
     double level = 0.0;        // tank level or junction pressure threshold
     std::int64_t seconds = 0;  // Time: from the start; ClockTime: after midnight
+    bool enabled = true;       // a control written with DISABLED is kept but never acts
 
     bool operator==(const Control &) const = default;
 };
@@ -62,6 +64,7 @@ struct Rule {
     std::vector<RuleAction> then_actions;
     std::vector<RuleAction> else_actions;
     std::optional<double> priority;
+    bool enabled = true; // a rule ended by DISABLED is kept but never acts
 
     bool operator==(const Rule &) const = default;
 };

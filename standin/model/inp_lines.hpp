@@ -2,7 +2,9 @@
 #pragma once
 
 #include "model/network.hpp"
+#include "model/settings.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,13 @@ std::string_view link_status_keyword(LinkStatus status);
 
 // Keyword of a valve type ("PRV", ...).
 std::string_view valve_type_keyword(ValveType type);
+
+// The valve type of a keyword (any case), or nothing.
+std::optional<ValveType> valve_type_from_keyword(std::string_view keyword);
+
+// Gives a pipe read without length, diameter or roughness (left 0) EPANET's defaults for
+// the model's units and head-loss formula: 330 ft or 100 m, 10 in or 254 mm, and a
+// roughness of 130 (H-W), 0.0005 (D-W) or 0.01 (C-M).
+void complete_pipe(Link &link, const Settings &settings);
 
 } // namespace pyqul::model

@@ -6,9 +6,10 @@
 #include "model/inp_lines.hpp"
 #include "model/text.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <span>
 #include <set>
-#include <sstream>
 
 namespace pyqul::model {
 
@@ -32,7 +33,7 @@ constexpr SectionName section_names[] = {
     {"CURVES", Section::Curves, 0},       {"TIMES", Section::Times, 0},
     {"DEMAND CODES", Section::DemandCodes, 0}, {"REFDATE", Section::RefDate, 0},
     {"ENERGY", Section::Kept, 0},         {"REACTIONS", Section::Kept, 0},
-    {"SOURCES", Section::Kept, 0},        {"MIXING", Section::Kept, 0},
+    {"SOURCES", Section::Kept, 3},        {"MIXING", Section::Kept, 3},
     {"REPORT", Section::Kept, 0},         {"LABELS", Section::Kept, 0},
     {"BACKDROP", Section::Kept, 0},       {"LEAKAGE", Section::Kept, 0},
     {"JUNCTIONS", Section::Junctions, 1},
@@ -63,11 +64,18 @@ public:
     // Splits the text into section lines, then handles them stage by stage.
     Project parse(std::string_view text) {
         const std::vector<Line> lines = split(text);
+        // Steps not given stay 0 until complete_times derives them.
+        Times &times = project_.settings.times;
+        times.quality_step = times.rule_step = 0;
         for (int stage = 0; stage < stage_count; ++stage)
             for (const Line &line : lines)
                 if (line.section->stage == stage)
                     handle_guarded(line);
         finish_rule();
+        complete_times(times);
+        for (std::size_t pos = 0; pos < project_.network.links().size(); ++pos)
+            if (project_.network.links()[pos].kind == LinkKind::Pipe)
+                complete_pipe(project_.network.link(pos), project_.settings);
         return std::move(project_);
     }
 
@@ -88,7 +96,10 @@ private:
             const std::string_view raw = text.substr(0, end);
             text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
             ++number;
-            const std::string_view content = trim(raw);
+            std::string_view content = trim(raw);
+            // The engine's own sections are written behind this mark, which EPANET reads as a comment.
+            if (content.substr(0, extension_mark.size()) == extension_mark)
+                content = trim(content.substr(extension_mark.size()));
             if (!content.empty() && content.front() == '[') {
                 section = find_section(content, number);
                 if (section->section == Section::End)
@@ -116,6 +127,9 @@ private:
     }
 
     void handle_guarded(const Line &line) {
+        // A new rule ends the one before, which reports its own errors at its own line.
+        if (line.section->section == Section::Rules && starts_rule(line.text))
+            finish_rule();
         try {
             handle(line);
         } catch (const ModelError &error) {
@@ -140,12 +154,15 @@ private:
         if (tokens.empty())
             return;
         switch (line.section->section) {
-        case Section::Junctions: network.add_node(parse_node_line(NodeKind::Junction, tokens, network)); break;
-        case Section::Reservoirs: network.add_node(parse_node_line(NodeKind::Reservoir, tokens, network)); break;
-        case Section::Tanks: network.add_node(parse_node_line(NodeKind::Tank, tokens, network)); break;
-        case Section::Pipes: network.add_link(parse_link_line(LinkKind::Pipe, tokens, network)); break;
-        case Section::Pumps: network.add_link(parse_link_line(LinkKind::Pump, tokens, network)); break;
-        case Section::Valves: network.add_link(parse_link_line(LinkKind::Valve, tokens, network)); break;
+        case Section::Junctions: add_node(line, parse_node_line(NodeKind::Junction, tokens, network)); break;
+        case Section::Reservoirs: add_node(line, parse_node_line(NodeKind::Reservoir, tokens, network)); break;
+        case Section::Tanks:
+            // EPANET reads a tank line without levels as a reservoir.
+            add_node(line, parse_node_line(tokens.size() <= 3 ? NodeKind::Reservoir : NodeKind::Tank, tokens, network));
+            break;
+        case Section::Pipes: add_link(line, parse_link_line(LinkKind::Pipe, tokens, network)); break;
+        case Section::Pumps: add_link(line, parse_link_line(LinkKind::Pump, tokens, network)); break;
+        case Section::Valves: add_link(line, parse_link_line(LinkKind::Valve, tokens, network)); break;
         case Section::Demands: demand(tokens, comment); break;
         case Section::Patterns: pattern(tokens); break;
         case Section::Curves: curve(tokens); break;
@@ -156,7 +173,11 @@ private:
         case Section::Times: apply_time_line(settings.times, tokens); break;
         case Section::Options: option(tokens); break;
         case Section::Quality: node_value(tokens, "INITIAL_QUALITY"); break;
-        case Section::Emitters: node_value(tokens, "EMITTER_COEFFICIENT"); break;
+        case Section::Emitters:
+            // EPANET ignores the emitter of a tank or reservoir.
+            if (node_of(tokens[0]).kind == NodeKind::Junction)
+                node_value(tokens, "EMITTER_COEFFICIENT");
+            break;
         case Section::Status: status(tokens); break;
         case Section::Tags: tag(tokens); break;
         case Section::DemandCodes: demand_code(tokens); break;
@@ -170,7 +191,36 @@ private:
         }
     }
 
+    void add_node(const Line &line, Node node) {
+        project_.network.add_node(std::move(node));
+        node_lines_.push_back(line.number);
+    }
+
+    // Adds a link whose end nodes come earlier in the file, as EPANET requires.
+    void add_link(const Line &line, Link link) {
+        for (const std::string *end : {&link.from, &link.to})
+            if (node_lines_[*project_.network.nodes().find(*end)] > line.number)
+                throw ModelError(Status::UnknownNode, "'" + *end + "' is defined after the link");
+        project_.network.add_link(std::move(link));
+    }
+
+    // A kept line, checked as far as EPANET checks it: [SOURCES] and [MIXING] lines name a
+    // node, [ENERGY] and [REACTIONS] lines start with one of their keywords.
     void keep(const Line &line) {
+        const std::vector<std::string> tokens = tokenize(strip_comment(line.text));
+        const std::string_view name = line.section->name;
+        if (!tokens.empty() && (name == "SOURCES" || name == "MIXING"))
+            node_of(tokens[0]);
+        if (!tokens.empty() && (name == "ENERGY" || name == "REACTIONS")) {
+            static constexpr std::string_view energy[] = {"GLOB", "PUMP", "DEMA"};
+            static constexpr std::string_view reactions[] = {"ORDE", "GLOB", "BULK", "WALL", "TANK", "LIMI", "ROUG"};
+            const auto words = name == "ENERGY" ? std::span<const std::string_view>(energy)
+                                                : std::span<const std::string_view>(reactions);
+            if (std::none_of(words.begin(), words.end(), [&](std::string_view word) {
+                    return tokens[0].size() >= word.size() && iequals(tokens[0].substr(0, word.size()), word);
+                }))
+                throw ModelError(Status::UnknownKeyword, "'" + tokens[0] + "'");
+        }
         auto &kept = project_.settings.kept_sections;
         if (kept.empty() || kept.back().name != line.section->name)
             kept.push_back({std::string(line.section->name), {}});
@@ -203,8 +253,8 @@ private:
     void demand(const std::vector<std::string> &tokens, const std::string &category) {
         require_size(tokens, 2, 3, "junction demand [pattern] [;category]");
         Node &node = node_of(tokens[0]);
-        if (node.kind != NodeKind::Junction)
-            throw ModelError(Status::BadValue, "'" + node.id + "' is not a junction");
+        if (node.kind != NodeKind::Junction) // EPANET ignores the demand of a tank or reservoir
+            return;
         Demand entry{category.empty() ? std::string(default_demand_code) : category,
                      require_number(tokens[1], "demand"), {}};
         if (tokens.size() > 2) {
@@ -227,20 +277,28 @@ private:
             target->factors.push_back(require_number(tokens[i], "multiplier"));
     }
 
+    // A [CURVES] line: id x y, then the curve's type word where EPANET writes it. As in EPANET,
+    // one point per line: further fields are ignored.
     void curve(const std::vector<std::string> &tokens) {
-        if (tokens.size() < 3 || tokens.size() % 2 == 0)
-            throw ModelError(Status::MissingField, "expected id x y [x y...]");
+        if (tokens.size() < 3)
+            throw ModelError(Status::MissingField, "expected id x y");
+        const Point point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
         Curve *target = project_.network.curves.get(tokens[0]);
         if (!target)
-            target = &project_.network.curves.add({require_id(tokens[0]), {}});
-        for (std::size_t i = 1; i < tokens.size(); i += 2)
-            target->points.push_back({require_number(tokens[i], "x"), require_number(tokens[i + 1], "y")});
+            target = &project_.network.curves.add({require_id(tokens[0]), {}, {}});
+        if (tokens.size() > 3 && curve_type_keyword(tokens[3]))
+            target->type = *curve_type_keyword(tokens[3]);
+        target->points.push_back(point);
     }
 
     // [RULES] lines: "RULE id" opens a rule whose clauses follow on the next lines.
+    static bool starts_rule(std::string_view text) {
+        const std::vector<std::string> words = tokenize(strip_comment(text));
+        return !words.empty() && iequals(words[0], "RULE");
+    }
+
     void rule_line(std::size_t number, const std::vector<std::string> &tokens) {
         if (iequals(tokens[0], "RULE")) {
-            finish_rule();
             require_size(tokens, 2, 2, "RULE id");
             rule_tokens_ = {tokens[1]};
             rule_line_ = number;
@@ -265,22 +323,43 @@ private:
         rule_tokens_.clear();
     }
 
+    // The point of a map line "id x y ...", or nothing when it has none. EPANET skips lines
+    // without a point, and points of elements that do not exist.
+    static std::optional<Point> map_point(const std::vector<std::string> &tokens) {
+        const auto x = tokens.size() >= 3 ? parse_number(tokens[1]) : std::nullopt;
+        const auto y = tokens.size() >= 3 ? parse_number(tokens[2]) : std::nullopt;
+        return x && y ? std::optional<Point>(Point{*x, *y}) : std::nullopt;
+    }
+
     void coordinates(const std::vector<std::string> &tokens) {
-        require_size(tokens, 3, 3, "node x y");
-        Node &node = node_of(tokens[0]);
-        node.position = Point{require_number(tokens[1], "x"), require_number(tokens[2], "y")};
+        const auto point = map_point(tokens);
+        const auto pos = project_.network.nodes().find(tokens[0]);
+        if (point && pos)
+            project_.network.node(*pos).position = point;
     }
 
     void vertex(const std::vector<std::string> &tokens) {
-        require_size(tokens, 3, 3, "link x y");
-        link_of(tokens[0]).vertices.push_back({require_number(tokens[1], "x"), require_number(tokens[2], "y")});
+        const auto point = map_point(tokens);
+        const auto pos = project_.network.links().find(tokens[0]);
+        if (point && pos)
+            project_.network.link(*pos).vertices.push_back(*point);
     }
 
+    // An [OPTIONS] line. A PATTERN naming no pattern is kept: demands then follow no pattern, as in EPANET.
+    // A MINIMUM PRESSURE raises a REQUIRED PRESSURE still at its default to 0.1 above it, as in EPANET.
     void option(const std::vector<std::string> &tokens) {
-        Option entry = parse_option_line(tokens);
-        if (entry.key == "PATTERN" && !project_.network.patterns.contains(entry.value))
-            throw ModelError(Status::UnknownPattern, "'" + entry.value + "'");
-        project_.settings.set_option(entry.key, entry.value);
+        const auto entry = parse_option_line(tokens);
+        if (!entry)
+            return;
+        Settings &settings = project_.settings;
+        settings.set_option(entry->key, entry->value);
+        if (entry->key == "MINIMUM PRESSURE" && settings.option("REQUIRED PRESSURE").value_or("0.1") == "0.1")
+            settings.set_option("REQUIRED PRESSURE", format_number(*parse_number(entry->value) + 0.1));
+        // EPANET wants the required pressure at least 0.1 above the minimum.
+        const double minimum = parse_number(settings.option("MINIMUM PRESSURE").value_or("0")).value_or(0.0);
+        const double required = parse_number(settings.option("REQUIRED PRESSURE").value_or("0.1")).value_or(0.1);
+        if (required - minimum < 0.1 - 1e-9)
+            throw ModelError(Status::BadValue, "REQUIRED PRESSURE must exceed MINIMUM PRESSURE by 0.1");
     }
 
     // A "node value" line setting one numeric attribute through the checked attribute edit.
@@ -297,25 +376,31 @@ private:
         require_size(tokens, 2, 2, "link status");
         Link &link = link_of(tokens[0]);
         const std::string &value = tokens[1];
-        if (iequals(value, "OPEN"))
+        // A pump's initial speed follows its status, as in EPANET: 0 when closed, 1 when opened.
+        if (iequals(value, "OPEN")) {
             link.status = LinkStatus::Open;
-        else if (iequals(value, "CLOSED"))
+            if (link.kind == LinkKind::Pump)
+                link.speed = 1.0;
+        } else if (iequals(value, "CLOSED")) {
             link.status = LinkStatus::Closed;
-        else if (iequals(value, "ACTIVE") && link.kind == LinkKind::Valve)
-            link.status = LinkStatus::Active;
-        else if (link.kind == LinkKind::Pipe || !parse_number(value))
+            if (link.kind == LinkKind::Pump)
+                link.speed = 0.0;
+        } else if (!parse_number(value)) // ACTIVE too: EPANET's [STATUS] does not take it
             throw ModelError(Status::BadValue, "status '" + value + "' of '" + link.id + "'");
+        else if (link.kind == LinkKind::Pipe) // EPANET ignores a setting given to a pipe
+            return;
         else if (link.kind == LinkKind::Pump) {
             link.speed = require_number(value, "speed");
-            link.status = LinkStatus::Open;
+            link.status = link.speed == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
         } else {
             link.setting = require_number(value, "setting");
             link.status = LinkStatus::Active;
         }
     }
 
+    // A [TAGS] line; words after the tag are ignored, as in EPANET.
     void tag(const std::vector<std::string> &tokens) {
-        require_size(tokens, 3, 3, "NODE|LINK id tag");
+        require_size(tokens, 3, tokens.size(), "NODE|LINK id tag");
         if (iequals(tokens[0], "NODE"))
             node_of(tokens[1]).tag = require_id(tokens[2]);
         else if (iequals(tokens[0], "LINK"))
@@ -389,6 +474,7 @@ private:
     std::string_view source_;
     Project project_;
     std::set<std::string> demands_replaced_;
+    std::vector<std::size_t> node_lines_; // file line of each node, by position
     std::vector<std::string> rule_tokens_;
     std::size_t rule_line_ = 0;
 };
@@ -399,16 +485,23 @@ Project parse_inp(std::string_view text, std::string_view source) { return InpPa
 
 std::string read_file_bytes(const std::filesystem::path &path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
         throw ModelError(Status::FileNotFound, "'" + path.string() + "'");
+    // A folder, pipe or device exists but holds no network file.
+    if (!std::filesystem::is_regular_file(status))
+        throw ModelError(Status::FileUnreadable, "'" + path.string() + "' is not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw ModelError(Status::FileUnreadable, "'" + path.string() + "'");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
+    std::string bytes;
+    char buffer[1 << 16];
+    // An error part way (an unreadable block) must not pass for the end of the file.
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad() || !in.eof())
         throw ModelError(Status::FileUnreadable, "'" + path.string() + "'");
-    return std::move(bytes).str();
+    return bytes;
 }
 
 Outcome read_inp_file(const std::filesystem::path &path, Project &project) noexcept {

@@ -9,6 +9,10 @@
 
 namespace pyqul::model {
 
+// The mark that opens the lines of the engine's own sections ([DEMAND CODES], [ZONES], ...):
+// EPANET skips them as comments, and this reader reads what follows the mark.
+inline constexpr std::string_view extension_mark = ";@";
+
 // Parses the text of a network file into a new project. `source` names the text in
 // messages ("<source>:<line>: <detail>"). Throws ModelError on the first error found.
 Project parse_inp(std::string_view text, std::string_view source);

@@ -5,7 +5,10 @@
 #include "model/inp_lines.hpp"
 #include "model/text.hpp"
 
+#include "model/inp_reader.hpp"
+
 #include <fstream>
+#include <utility>
 
 namespace pyqul::model {
 
@@ -31,8 +34,12 @@ public:
         patterns();
         section("CURVES");
         for (const auto &curve : network.curves)
-            for (const auto &point : curve.points)
-                out_ += curve.id + " " + format_number(point.x) + " " + format_number(point.y) + "\n";
+            for (std::size_t i = 0; i < curve.points.size(); ++i) {
+                const Point &point = curve.points[i];
+                out_ += curve.id + " " + format_number(point.x) + " " + format_number(point.y);
+                // The type goes after the first point, where EPANET writes it.
+                out_ += i == 0 && !curve.type.empty() ? " " + curve.type + "\n" : "\n";
+            }
         section("CONTROLS");
         for (const auto &control : network.controls)
             out_ += format_control(control) + "\n";
@@ -57,7 +64,7 @@ public:
             out_ += option.key + " " + option.value + "\n";
         geometry();
         if (options_.extensions)
-            extensions();
+            out_ += marked(extensions());
         out_ += "\n[END]\n";
         return std::move(out_);
     }
@@ -114,7 +121,8 @@ private:
                 out_ += node.id + " " + format_number(demand.base);
                 if (!demand.pattern.empty())
                     out_ += " " + demand.pattern;
-                out_ += " ;" + demand.code + "\n";
+                // The default code is what a line without category reads as.
+                out_ += demand.code == default_demand_code ? "\n" : " ;" + demand.code + "\n";
             }
         }
     }
@@ -178,7 +186,23 @@ private:
         }
     }
 
-    void extensions() {
+    // Every line of `text` behind the extension mark, so that EPANET skips it.
+    static std::string marked(const std::string &text) {
+        std::string result;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            const std::string_view line(text.data() + start, end - start);
+            result += line.empty() ? "\n" : std::string(extension_mark) + std::string(line) + "\n";
+            start = end + 1;
+        }
+        return result;
+    }
+
+    // The engine's own sections, as text.
+    std::string extensions() {
+        const std::string saved = std::move(out_);
+        out_ = "\n";
         const Network &network = project_.network;
         section("DEMAND CODES");
         for (const auto &code : network.codes)
@@ -201,6 +225,7 @@ private:
             section("REFDATE");
             out_ += format_date(*project_.settings.reference_date) + "\n";
         }
+        return std::exchange(out_, saved);
     }
 
     const Project &project_;

@@ -198,4 +198,11 @@ bool Network::operator==(const Network &other) const {
            controls == other.controls && series == other.series;
 }
 
+std::optional<std::string> curve_type_keyword(std::string_view word) {
+    for (const std::string_view type : {"PUMP", "EFFIC", "VOLUME", "HEADLOSS", "GENERIC", "VALVE"})
+        if (word.size() >= type.size() && iequals(word.substr(0, type.size()), type))
+            return std::string(type);
+    return std::nullopt;
+}
+
 } // namespace pyqul::model

@@ -55,8 +55,8 @@ struct Node {
 // Initial status of a link. Valves are Active by default (they regulate); pipes and pumps Open.
 enum class LinkStatus { Open, Closed, Active };
 
-// Valve types of EPANET.
-enum class ValveType { PRV, PSV, PBV, FCV, TCV, GPV };
+// Valve types of EPANET (PCV: position control valve, setting in percent open).
+enum class ValveType { PRV, PSV, PBV, FCV, TCV, GPV, PCV };
 
 // A pipe, pump or valve between two nodes, given by their identifiers.
 struct Link {
@@ -71,7 +71,7 @@ struct Link {
     bool check_valve = false;
     LinkStatus status = LinkStatus::Open;
     double power = 0.0;  // pumps of constant power
-    std::string curve;   // head curve of a pump, head-loss curve of a GPV
+    std::string curve;   // head curve of a pump, head-loss curve of a GPV, opening curve of a PCV
     double speed = 1.0;  // relative speed of a pump
     std::string pattern; // speed pattern of a pump
     ValveType valve_type = ValveType::PRV;
@@ -94,6 +94,7 @@ struct Pattern {
 struct Curve {
     std::string id;
     std::vector<Point> points;
+    std::string type; // the curve type keyword a file gave (PUMP, EFFIC, VOLUME, ...), or empty
 
     bool operator==(const Curve &) const = default;
 };
@@ -207,6 +208,10 @@ private:
     std::vector<std::size_t> junctions_, tanks_, reservoirs_, pipes_, pumps_, valves_;
     std::vector<int> node_rank_, link_rank_;
 };
+
+// The curve type keyword that a word starts with, as EPANET writes it (PUMP, EFFIC, VOLUME,
+// HEADLOSS, GENERIC, VALVE; any case), or nothing.
+std::optional<std::string> curve_type_keyword(std::string_view word);
 
 // The family (Node or Link) of an element type.
 ElementType family_of(ElementType type) noexcept;

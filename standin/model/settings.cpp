@@ -4,92 +4,131 @@
 #include "model/status.hpp"
 #include "model/text.hpp"
 
-#include <array>
+#include <algorithm>
+#include <cmath>
+#include <span>
 
 namespace pyqul::model {
 
 namespace {
 
 // How the value of an option is checked.
-enum class OptionKind { Number, Units, Headloss, DemandModel, Word, Text };
+enum class OptionKind { Number, NonNegative, Positive, Count, Accuracy, Choice, Word, Text, Ignored };
 
+// One [OPTIONS] keyword. As EPANET's reader does, a line matches when its first word starts
+// with `first` and, for two-word keywords, its second word starts with `second` (any case);
+// `second` empty with two words means the second word is not checked. The value is the
+// word after the keyword's words; a line without one is ignored, as EPANET ignores it.
 struct OptionKey {
-    std::string_view keyword;
+    std::string_view keyword; // canonical key, stored in Settings
+    std::string_view first;
+    std::string_view second;
+    int words;
     OptionKind kind;
+    std::span<const std::string_view> choices = {}; // Choice: canonical values, matched by prefix
 };
 
-// The option keywords in dictionary order, with how each value is checked.
+constexpr std::string_view unit_names[] = {"CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"};
+// EPANET reads the unit system SI as LPS.
+constexpr std::string_view unit_choices[] = {"CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS", "SI"};
+constexpr std::string_view headloss_choices[] = {"H-W", "D-W", "C-M"};
+constexpr std::string_view demand_model_choices[] = {"DDA", "PDA"};
+constexpr std::string_view pressure_choices[] = {"PSI", "KPA", "METERS", "BAR", "FEET"};
+constexpr std::string_view yes_no[] = {"YES", "NO"};
+
+// The option keywords in dictionary order (new ones at the end, so codes stay), with how
+// each is matched and checked. A keyword that shares its first word with another comes
+// after it only when its own test is the narrower one.
 const std::vector<OptionKey> &option_keys() {
     static const std::vector<OptionKey> keys{
-        {"UNITS", OptionKind::Units},
-        {"HEADLOSS", OptionKind::Headloss},
-        {"HYDRAULICS", OptionKind::Text},
-        {"QUALITY", OptionKind::Text},
-        {"VISCOSITY", OptionKind::Number},
-        {"DIFFUSIVITY", OptionKind::Number},
-        {"SPECIFIC GRAVITY", OptionKind::Number},
-        {"TRIALS", OptionKind::Number},
-        {"ACCURACY", OptionKind::Number},
-        {"UNBALANCED", OptionKind::Text},
-        {"PATTERN", OptionKind::Word},
-        {"DEMAND MULTIPLIER", OptionKind::Number},
-        {"EMITTER EXPONENT", OptionKind::Number},
-        {"TOLERANCE", OptionKind::Number},
-        {"MAP", OptionKind::Text},
-        {"DEMAND MODEL", OptionKind::DemandModel},
-        {"MINIMUM PRESSURE", OptionKind::Number},
-        {"REQUIRED PRESSURE", OptionKind::Number},
-        {"PRESSURE EXPONENT", OptionKind::Number},
-        {"HEADERROR", OptionKind::Number},
-        {"FLOWCHANGE", OptionKind::Number},
-        {"CHECKFREQ", OptionKind::Number},
-        {"MAXCHECK", OptionKind::Number},
-        {"DAMPLIMIT", OptionKind::Number},
+        {"UNITS", "UNIT", "", 1, OptionKind::Choice, unit_choices},
+        {"HEADLOSS", "HEADL", "", 1, OptionKind::Choice, headloss_choices},
+        {"HYDRAULICS", "HYDR", "", 1, OptionKind::Text},
+        {"QUALITY", "QUAL", "", 1, OptionKind::Text},
+        {"VISCOSITY", "VISC", "", 1, OptionKind::Positive},
+        {"DIFFUSIVITY", "DIFF", "", 1, OptionKind::NonNegative},
+        {"SPECIFIC GRAVITY", "SPEC", "", 2, OptionKind::Positive},
+        {"TRIALS", "TRIA", "", 1, OptionKind::Count},
+        {"ACCURACY", "ACCU", "", 1, OptionKind::Accuracy},
+        {"UNBALANCED", "UNBA", "", 1, OptionKind::Text},
+        {"PATTERN", "PATT", "", 1, OptionKind::Word},
+        {"DEMAND MULTIPLIER", "DEMA", "", 2, OptionKind::Positive},
+        {"EMITTER EXPONENT", "EMIT", "", 2, OptionKind::Positive},
+        {"TOLERANCE", "TOLE", "", 1, OptionKind::NonNegative},
+        {"MAP", "MAP", "", 1, OptionKind::Text},
+        {"DEMAND MODEL", "DEMA", "MODEL", 2, OptionKind::Choice, demand_model_choices},
+        {"MINIMUM PRESSURE", "MINI", "", 2, OptionKind::NonNegative},
+        {"REQUIRED PRESSURE", "REQ", "", 2, OptionKind::NonNegative},
+        {"PRESSURE EXPONENT", "PRESSURE", "EXP", 2, OptionKind::NonNegative},
+        {"HEADERROR", "HEADERROR", "", 1, OptionKind::NonNegative},
+        {"FLOWCHANGE", "FLOWCHANGE", "", 1, OptionKind::NonNegative},
+        {"CHECKFREQ", "CHECKFREQ", "", 1, OptionKind::Count},
+        {"MAXCHECK", "MAXCHECK", "", 1, OptionKind::Count},
+        {"DAMPLIMIT", "DAMPLIMIT", "", 1, OptionKind::Number},
+        {"PRESSURE", "PRESSURE", "", 1, OptionKind::Choice, pressure_choices},
+        {"BACKFLOW ALLOWED", "BACK", "", 2, OptionKind::Choice, yes_no},
+        {"HTOL", "HTOL", "", 1, OptionKind::Positive},
+        {"QTOL", "QTOL", "", 1, OptionKind::Positive},
+        {"RQTOL", "RQTOL", "", 1, OptionKind::Positive},
+        {"VERIFY", "VERI", "", 1, OptionKind::Text},
+        {"SEGMENTS", "SEGM", "", 1, OptionKind::Ignored},
     };
     return keys;
 }
 
-constexpr std::array<std::string_view, 10> unit_names{"CFS", "GPM", "MGD", "IMGD", "AFD",
-                                                      "LPS", "LPM", "MLD", "CMH", "CMD"};
-
-// True when a value is one of the choices (any case).
-bool one_of(std::string_view value, std::initializer_list<std::string_view> choices) {
-    for (std::string_view choice : choices)
-        if (iequals(choice, value))
-            return true;
-    return false;
+// True when `word` starts with `prefix` (any case), EPANET's keyword match.
+bool starts_with(std::string_view word, std::string_view prefix) {
+    return word.size() >= prefix.size() && iequals(word.substr(0, prefix.size()), prefix);
 }
 
-// Checks the value of an option and returns its stored text.
-std::string checked_value(const OptionKey &key, const std::vector<std::string> &value) {
-    const std::string text = join(value, 0);
-    const auto bad = [&]() {
-        return ModelError(Status::BadValue, std::string(key.keyword) + " '" + text + "'");
-    };
+// The key whose words the line starts with. Keys with a checked second word are tried first.
+const OptionKey *match_key(const std::vector<std::string> &tokens) {
+    for (const bool checked_second : {true, false})
+        for (const auto &key : option_keys()) {
+            if (key.second.empty() == checked_second || !starts_with(tokens[0], key.first))
+                continue;
+            if (key.second.empty() || (tokens.size() > 1 && starts_with(tokens[1], key.second)))
+                return &key;
+        }
+    return nullptr;
+}
+
+// Checks the value of an option and returns its stored text; `rest` is everything after the keyword.
+std::string checked_value(const OptionKey &key, const std::vector<std::string> &rest) {
+    const std::string &value = rest.front();
+    const auto bad = [&]() { return ModelError(Status::BadValue, std::string(key.keyword) + " '" + join(rest, 0) + "'"); };
     switch (key.kind) {
-    case OptionKind::Number:
-        if (value.size() != 1)
+    case OptionKind::Number: require_number(value, key.keyword); return value;
+    case OptionKind::NonNegative:
+        if (!(require_number(value, key.keyword) >= 0.0))
             throw bad();
-        require_number(value[0], key.keyword);
-        return value[0];
-    case OptionKind::Units:
-        for (std::string_view name : unit_names)
-            if (value.size() == 1 && iequals(name, value[0]))
-                return std::string(name);
+        return value;
+    case OptionKind::Positive:
+        if (!(require_number(value, key.keyword) > 0.0))
+            throw bad();
+        return value;
+    case OptionKind::Count: {
+        // EPANET keeps the whole part of a count.
+        const double number = require_number(value, key.keyword);
+        if (!(number >= 1.0))
+            throw bad();
+        return format_number(std::trunc(number));
+    }
+    case OptionKind::Accuracy: {
+        // EPANET holds the accuracy between 1e-5 and 0.1.
+        const double number = require_number(value, key.keyword);
+        if (!(number > 0.0))
+            throw bad();
+        return format_number(std::clamp(number, 1e-5, 1e-1));
+    }
+    case OptionKind::Choice:
+        for (std::string_view choice : key.choices)
+            if (starts_with(value, choice))
+                return choice == "SI" ? "LPS" : std::string(choice);
         throw bad();
-    case OptionKind::Headloss:
-        if (value.size() != 1 || !one_of(value[0], {"H-W", "D-W", "C-M"}))
-            throw bad();
-        return upper(value[0]);
-    case OptionKind::DemandModel:
-        if (value.size() != 1 || !one_of(value[0], {"DDA", "PDA"}))
-            throw bad();
-        return upper(value[0]);
-    case OptionKind::Word:
-        if (value.size() != 1)
-            throw bad();
-        return require_id(value[0]);
-    case OptionKind::Text: return text;
+    case OptionKind::Word: return require_id(value);
+    case OptionKind::Text: return join(rest, 0);
+    case OptionKind::Ignored: return {};
     }
     throw bad();
 }
@@ -118,35 +157,29 @@ void Settings::set_option(const std::string &key, const std::string &value) {
 
 FlowUnits Settings::flow_units() const {
     const auto value = option("UNITS");
-    for (std::size_t i = 0; value && i < unit_names.size(); ++i)
+    for (std::size_t i = 0; value && i < std::size(unit_names); ++i)
         if (iequals(unit_names[i], *value))
             return static_cast<FlowUnits>(i);
     return FlowUnits::GPM;
 }
 
-Option parse_option_line(const std::vector<std::string> &tokens) {
-    for (const auto &key : option_keys()) {
-        const bool two_words = key.keyword.find(' ') != std::string_view::npos;
-        std::size_t used = 0;
-        if (two_words && tokens.size() >= 2 && iequals(key.keyword, tokens[0] + " " + tokens[1]))
-            used = 2;
-        else if (!two_words && !tokens.empty() && iequals(key.keyword, tokens[0]))
-            used = 1;
-        if (used == 0)
-            continue;
-        const std::vector<std::string> value(tokens.begin() + static_cast<std::ptrdiff_t>(used), tokens.end());
-        if (value.empty())
-            throw ModelError(Status::MissingField, "no value for " + std::string(key.keyword));
-        return {std::string(key.keyword), checked_value(key, value)};
-    }
-    throw ModelError(Status::UnknownKeyword, "'" + join(tokens, 0) + "' in [OPTIONS]");
+std::optional<Option> parse_option_line(const std::vector<std::string> &tokens) {
+    const OptionKey *key = tokens.empty() ? nullptr : match_key(tokens);
+    if (!key)
+        throw ModelError(Status::UnknownKeyword, "'" + join(tokens, 0) + "'");
+    const auto words = static_cast<std::size_t>(key->words);
+    if (tokens.size() <= words || key->kind == OptionKind::Ignored)
+        return std::nullopt;
+    const std::vector<std::string> rest(tokens.begin() + static_cast<std::ptrdiff_t>(words), tokens.end());
+    return Option{std::string(key->keyword), checked_value(*key, rest)};
 }
 
 const std::vector<std::string_view> &option_keywords() {
     static const std::vector<std::string_view> keywords = [] {
         std::vector<std::string_view> result;
         for (const auto &key : option_keys())
-            result.push_back(key.keyword);
+            if (key.kind != OptionKind::Ignored)
+                result.push_back(key.keyword);
         return result;
     }();
     return keywords;

@@ -11,7 +11,7 @@
 namespace pyqul::model {
 
 // Flow units of the [OPTIONS] UNITS keyword; the first five imply US customary units.
-enum class FlowUnits { CFS, GPM, MGD, IMGD, AFD, LPS, LPM, MLD, CMH, CMD };
+enum class FlowUnits { CFS, GPM, MGD, IMGD, AFD, LPS, LPM, MLD, CMH, CMD, CMS };
 
 // True for the flow units that imply US customary units for the other quantities.
 bool is_us_customary(FlowUnits units) noexcept;
@@ -56,9 +56,10 @@ struct Settings {
     bool operator==(const Settings &) const = default;
 };
 
-// Parses one [OPTIONS] line into its canonical key and checked value. Throws on a bad line;
-// a PATTERN option is checked against the model by the caller.
-Option parse_option_line(const std::vector<std::string> &tokens);
+// Parses one [OPTIONS] line into its canonical key and checked value, matching keywords as
+// EPANET does (by prefix, any case); nothing for a line EPANET ignores (a keyword without
+// value, or a retired keyword such as SEGMENTS). Throws on a bad line.
+std::optional<Option> parse_option_line(const std::vector<std::string> &tokens);
 
 // The [OPTIONS] keywords, in their dictionary order (code i + 1 is entry i).
 const std::vector<std::string_view> &option_keywords();

@@ -138,7 +138,8 @@ double require_number(std::string_view token, std::string_view what) {
 const std::string &require_id(const std::string &token) {
     if (token.size() > max_id_length)
         throw ModelError(Status::IdTooLong, "'" + excerpt(token) + "' has more than 48 characters");
-    bool valid = !token.empty();
+    // A leading '[' would make the line of the identifier read as a section header.
+    bool valid = !token.empty() && token.front() != '[';
     for (char c : token)
         valid = valid && static_cast<unsigned char>(c) > ' ' && c != '"' && c != ';' && c != 0x7f;
     if (!valid)
@@ -149,7 +150,7 @@ const std::string &require_id(const std::string &token) {
 const std::string &require_code(const std::string &token) {
     if (token.size() > max_code_length)
         throw ModelError(Status::CodeTooLong, "'" + excerpt(token) + "' has more than 18 characters");
-    bool valid = !trim(token).empty() && trim(token).size() == token.size();
+    bool valid = !trim(token).empty() && trim(token).size() == token.size() && token.front() != '[';
     for (char c : token)
         valid = valid && (static_cast<unsigned char>(c) >= ' ') && c != '"' && c != ';' && c != 0x7f;
     if (!valid)

@@ -45,8 +45,8 @@ std::string format_number(double value);
 // Parses `token` as a finite number or throws ModelError(BadNumber) naming `what`.
 double require_number(std::string_view token, std::string_view what);
 
-// Checks an element identifier (1 to 48 characters, no blanks, quotes or control
-// characters) and returns it; throws ModelError(IdTooLong or BadIdentifier).
+// Checks an element identifier (1 to 48 characters, no blanks, quotes, ';' or control
+// characters, not starting with '[') and returns it; throws ModelError(IdTooLong or BadIdentifier).
 const std::string &require_id(const std::string &token);
 
 // Checks a short name (demand code, zone, table item: 1 to 18 characters) and returns it.

@@ -4,6 +4,7 @@
 #include "model/status.hpp"
 #include "model/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,29 +19,37 @@ constexpr double max_seconds = 1e12;
 
 enum class TimeKind { Duration, Clock, Statistic };
 
+// One [TIMES] keyword. As EPANET's reader does, a line matches when its first word starts
+// with `first` and, when `second` is given, its second word starts with `second` (any case).
 struct TimeKey {
-    std::string_view keyword;
+    std::string_view keyword; // canonical keyword, as written
+    std::string_view first;
+    std::string_view second;
     std::int64_t Times::*field;
     TimeKind kind;
 };
 
-// The [TIMES] keywords in dictionary order, with the field each sets.
+// The [TIMES] keywords in dictionary order, with how each is matched and the field it sets.
 const std::vector<TimeKey> &time_keys() {
     static const std::vector<TimeKey> keys{
-        {"DURATION", &Times::duration, TimeKind::Duration},
-        {"HYDRAULIC TIMESTEP", &Times::hydraulic_step, TimeKind::Duration},
-        {"QUALITY TIMESTEP", &Times::quality_step, TimeKind::Duration},
-        {"RULE TIMESTEP", &Times::rule_step, TimeKind::Duration},
-        {"PATTERN TIMESTEP", &Times::pattern_step, TimeKind::Duration},
-        {"PATTERN START", &Times::pattern_start, TimeKind::Duration},
-        {"REPORT TIMESTEP", &Times::report_step, TimeKind::Duration},
-        {"REPORT START", &Times::report_start, TimeKind::Duration},
-        {"START CLOCKTIME", &Times::start_clocktime, TimeKind::Clock},
-        {"STATISTIC", nullptr, TimeKind::Statistic},
+        {"DURATION", "DURA", "", &Times::duration, TimeKind::Duration},
+        {"HYDRAULIC TIMESTEP", "HYDR", "", &Times::hydraulic_step, TimeKind::Duration},
+        {"QUALITY TIMESTEP", "QUAL", "", &Times::quality_step, TimeKind::Duration},
+        {"RULE TIMESTEP", "RULE", "", &Times::rule_step, TimeKind::Duration},
+        {"PATTERN TIMESTEP", "PATT", "TIME", &Times::pattern_step, TimeKind::Duration},
+        {"PATTERN START", "PATT", "STAR", &Times::pattern_start, TimeKind::Duration},
+        {"REPORT TIMESTEP", "REPO", "TIME", &Times::report_step, TimeKind::Duration},
+        {"REPORT START", "REPO", "STAR", &Times::report_start, TimeKind::Duration},
+        {"START CLOCKTIME", "STAR", "", &Times::start_clocktime, TimeKind::Clock},
+        {"STATISTIC", "STAT", "", nullptr, TimeKind::Statistic},
     };
     return keys;
 }
 
+// Words that may follow a time value: its unit, or AM/PM of a clock time.
+constexpr std::string_view time_units[] = {"SEC", "MIN", "HOUR", "DAY", "AM", "PM"};
+
+// Statistic keywords as stored; a value matches one when it starts with its first seven letters at most.
 constexpr std::string_view statistics[] = {"NONE", "AVERAGED", "MINIMUM", "MAXIMUM", "RANGE"};
 
 // Throws BadTime quoting the time tokens.
@@ -53,88 +62,90 @@ bool starts_with_word(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
 }
 
-// Hours of an "h:mm[:ss]" text, or nothing when it is not one.
+// Hours of an "h:mm[:ss]" text, or nothing when it is not one. Parts after the seconds are
+// ignored, and the sum is formed as EPANET forms it, so that truncated times agree with it.
 std::optional<double> clock_hours(std::string_view text) {
-    double hours = 0.0;
-    double scale = 1.0;
-    int parts = 0;
+    double parts[3] = {0.0, 0.0, 0.0};
+    int count = 0;
     while (true) {
         const std::size_t colon = text.find(':');
         const auto part = parse_number(text.substr(0, colon));
-        if (!part || *part < 0.0 || (parts > 0 && *part >= 60.0))
+        if (!part || *part < 0.0) // EPANET takes minutes and seconds over 59 too
             return std::nullopt;
-        hours += *part * scale;
-        scale /= 60.0;
-        ++parts;
+        if (count < 3)
+            parts[count] = *part;
+        ++count;
         if (colon == std::string_view::npos)
             break;
         text.remove_prefix(colon + 1);
     }
-    if (parts < 2 || parts > 3)
+    if (count < 2)
         return std::nullopt;
-    return hours;
+    return parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
 }
 
 // Seconds of `hours`, refusing negative and absurdly large values.
-std::int64_t to_seconds(double hours, const std::vector<std::string> &tokens) {
-    const double seconds = hours * 3600.0;
+std::int64_t to_seconds(double hours, TimeRounding rounding, const std::vector<std::string> &tokens) {
+    const double seconds = 3600.0 * hours;
     if (!(seconds >= 0.0) || seconds > max_seconds)
         bad_time(tokens);
-    return static_cast<std::int64_t>(std::llround(seconds));
+    return static_cast<std::int64_t>(rounding == TimeRounding::Nearest ? std::llround(seconds) : std::floor(seconds));
 }
 
 } // namespace
 
-std::int64_t parse_duration(const std::vector<std::string> &tokens) {
+std::int64_t parse_duration(const std::vector<std::string> &tokens, TimeRounding rounding) {
     if (tokens.empty() || tokens.size() > 2)
         bad_time(tokens);
     if (tokens[0].find(':') != std::string::npos) {
         const auto hours = clock_hours(tokens[0]);
         if (!hours || tokens.size() != 1)
             bad_time(tokens);
-        return to_seconds(*hours, tokens);
+        return to_seconds(*hours, rounding, tokens);
     }
     const auto value = parse_number(tokens[0]);
     if (!value)
         bad_time(tokens);
-    double per_hour = 1.0;
+    double hours = *value;
     if (tokens.size() == 2) {
         const std::string &unit = tokens[1];
         if (starts_with_word(unit, "SEC"))
-            per_hour = 3600.0;
+            hours = *value / 3600.0;
         else if (starts_with_word(unit, "MIN"))
-            per_hour = 60.0;
-        else if (starts_with_word(unit, "HOUR"))
-            per_hour = 1.0;
+            hours = *value / 60.0;
         else if (starts_with_word(unit, "DAY"))
-            per_hour = 1.0 / 24.0;
-        else
+            hours = *value * 24.0;
+        else if (!starts_with_word(unit, "HOUR"))
             bad_time(tokens);
     }
-    return to_seconds(*value / per_hour, tokens);
+    return to_seconds(hours, rounding, tokens);
 }
 
-std::int64_t parse_clocktime(const std::vector<std::string> &tokens) {
+std::int64_t parse_clocktime(const std::vector<std::string> &tokens, TimeRounding rounding) {
     if (tokens.empty())
         bad_time(tokens);
     const std::string &last = tokens.back();
     const bool am = iequals(last, "AM");
     const bool pm = iequals(last, "PM");
-    if (!am && !pm) {
-        const std::int64_t seconds = parse_duration(tokens);
-        if (seconds >= seconds_per_day)
-            bad_time(tokens);
-        return seconds;
-    }
+    if (!am && !pm) // a 24-hour clock time; EPANET takes 25:00 as 1:00
+        return parse_duration(tokens, rounding) % seconds_per_day;
     if (tokens.size() != 2)
         bad_time(tokens);
-    std::int64_t seconds = parse_duration({tokens[0]});
+    std::int64_t seconds = parse_duration({tokens[0]}, rounding);
     if (seconds >= 13 * 3600)
         bad_time(tokens);
     // 12 AM is midnight and 12 PM is noon.
     if (seconds >= 12 * 3600)
         seconds -= 12 * 3600;
     return pm ? seconds + 12 * 3600 : seconds;
+}
+
+std::string format_control_time(std::int64_t seconds, bool clock) {
+    const std::string text = clock ? format_clocktime(seconds) : format_duration(seconds);
+    const std::vector<std::string> tokens = tokenize(text);
+    const auto read = clock ? parse_clocktime(tokens, TimeRounding::Down) : parse_duration(tokens, TimeRounding::Down);
+    // Decimal hours half a second past the time truncate back to it whatever the round-off.
+    return read == seconds ? text : format_number((static_cast<double>(seconds) + 0.5) / 3600.0);
 }
 
 std::string format_duration(std::int64_t seconds) {
@@ -154,35 +165,54 @@ std::string format_clocktime(std::int64_t seconds) {
 
 void apply_time_line(Times &times, const std::vector<std::string> &tokens) {
     const TimeKey *key = nullptr;
-    std::size_t used = 0;
-    for (const auto &candidate : time_keys()) {
-        const bool two_words = candidate.keyword.find(' ') != std::string_view::npos;
-        if (two_words && tokens.size() >= 2 && iequals(candidate.keyword, tokens[0] + " " + tokens[1])) {
+    for (const auto &candidate : time_keys())
+        if (!tokens.empty() && starts_with_word(tokens[0], candidate.first) &&
+            (candidate.second.empty() || (tokens.size() > 1 && starts_with_word(tokens[1], candidate.second)))) {
             key = &candidate;
-            used = 2;
-        } else if (!two_words && !tokens.empty() && iequals(candidate.keyword, tokens[0])) {
-            key = &candidate;
-            used = 1;
-        }
-        if (key)
             break;
-    }
+        }
     if (!key)
-        throw ModelError(Status::UnknownKeyword, "'" + join(tokens, 0) + "' in [TIMES]");
-    const std::vector<std::string> value(tokens.begin() + static_cast<std::ptrdiff_t>(used), tokens.end());
-    if (value.empty())
+        throw ModelError(Status::UnknownKeyword, "'" + join(tokens, 0) + "'");
+    const std::size_t words = key->second.empty() ? 1 : 2;
+    if (tokens.size() <= words)
         throw ModelError(Status::MissingField, "no value for " + std::string(key->keyword));
+    // The value is the last word, or the two last when the last is a unit or AM/PM.
+    bool unit = false;
+    for (std::string_view name : time_units)
+        unit = unit || starts_with_word(tokens.back(), name);
+    const std::size_t first = tokens.size() - (unit && tokens.size() > words + 1 ? 2 : 1);
+    const std::vector<std::string> value(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
     switch (key->kind) {
-    case TimeKind::Duration: times.*(key->field) = parse_duration(value); return;
+    case TimeKind::Duration: {
+        // EPANET keeps the hydraulic, pattern and report steps when given 0.
+        const std::int64_t seconds = parse_duration(value);
+        const bool step = key->field == &Times::hydraulic_step || key->field == &Times::pattern_step ||
+                          key->field == &Times::report_step;
+        if (seconds != 0 || !step)
+            times.*(key->field) = seconds;
+        return;
+    }
     case TimeKind::Clock: times.*(key->field) = parse_clocktime(value); return;
     case TimeKind::Statistic:
         for (std::string_view name : statistics)
-            if (value.size() == 1 && iequals(name, value[0])) {
+            if (starts_with_word(value.back(), name.substr(0, 7))) {
                 times.statistic = std::string(name);
                 return;
             }
-        throw ModelError(Status::UnknownKeyword, "statistic '" + join(value, 0) + "'");
+        throw ModelError(Status::UnknownKeyword, "statistic '" + value.back() + "'");
     }
+}
+
+void complete_times(Times &times) {
+    times.hydraulic_step = std::min({times.hydraulic_step, times.pattern_step, times.report_step});
+    if (times.quality_step == 0)
+        times.quality_step = times.hydraulic_step / 10;
+    if (times.rule_step == 0)
+        times.rule_step = times.hydraulic_step / 10;
+    times.quality_step = std::min(times.quality_step, times.hydraulic_step);
+    times.rule_step = std::min(times.rule_step, times.hydraulic_step);
+    if (times.report_start > times.duration)
+        times.report_start = 0;
 }
 
 std::vector<std::string> time_lines(const Times &times) {

@@ -215,7 +215,7 @@ def test_keyword_of_every_main_command_code():
     (7, 1, b"LINK"), (8, 6, b"PIPE"), (12, 2, b"NODE"),
     (6, 20, b"CONTROL"), (6, 27, b"MEASURE"), (6, 28, b""), (6, 4, b"RESERVOIR"),
     (17, 2, b"HYDRAULIC TIMESTEP"), (17, 10, b"STATISTIC"), (17, 11, b""),
-    (18, 7, b"SPECIFIC GRAVITY"), (18, 24, b"DAMPLIMIT"), (18, 25, b""),
+    (18, 7, b"SPECIFIC GRAVITY"), (18, 24, b"DAMPLIMIT"), (18, 25, b"PRESSURE"), (18, 31, b""),
     (1, 1, b""), (0, 0, b""), (22, 1, b""),
 ])
 def test_module_keywords(main, module, word):

@@ -251,6 +251,10 @@ def test_save_formats(net, version, extensions):
 def test_save_failures_write_nothing(net, name, version, status):
     assert sim.savefile(name, version) == status
     assert sorted(os.listdir(net)) == []
+    # The failure reaches the last status and error, as a failed SAVE command's does.
+    assert sim.getvar("LAST_STATUS")[0] == str(status).encode()
+    assert sim.getvar("LAST_ERROR")[0].startswith(b"file cannot be written" if status == 103 else b"unknown keyword")
+    assert sim.savefile("fine.inp", "") == 0 and sim.getvar("LAST_ERROR") == (b"", 0)
 
 
 def test_engine_date_and_variable_texts_stay_within_the_length_passed(net, probe):

@@ -112,20 +112,20 @@ TEST_CASE(malformed_files_report_status_and_line) {
         {"J1 10\n", Status::Syntax, "case.inp:1:"},
         {"[JUNCTIONS]\nJ1 ten\n", Status::BadNumber, "case.inp:2:"},
         {"[JUNCTIONS]\nJ1 nan\n", Status::BadNumber, "case.inp:2:"},
-        {"[JUNCTIONS]\nJ1\n", Status::MissingField, "case.inp:2:"},
+        {"[RESERVOIRS]\nR1\n", Status::MissingField, "case.inp:2:"},
         {"[JUNCTIONS]\nJ1 1 2 PAT x\n", Status::ExtraField, "case.inp:2:"},
         {"[JUNCTIONS]\nJ1 1\n[TANKS]\nJ1 1 1 0 2 5\n", Status::DuplicateId, "case.inp:4:"},
         {"[JUNCTIONS]\nJ1 1 2 NOPAT\n", Status::UnknownPattern, "case.inp:2:"},
         {"[JUNCTIONS]\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa 1\n", Status::IdTooLong, "case.inp:2:"},
         {"[JUNCTIONS]\n\"J 1 1\n", Status::Syntax, "case.inp:2:"},
-        {"[TANKS]\nT 10 7 1 6 12\n", Status::BadValue, "case.inp:2:"},
-        {"[JUNCTIONS]\nA 1\nB 1\n[PUMPS]\nPU A B SPEED 1\n", Status::MissingField, "case.inp:5:"},
+        {"[TANKS]\nT 10 7 1 6\n", Status::MissingField, "case.inp:2:"},
+        {"[JUNCTIONS]\nA 1\nB 1\n[PUMPS]\nPU A B SPEED\n", Status::MissingField, "case.inp:5:"},
         {"[JUNCTIONS]\nA 1\n[PIPES]\nP A A 1 1 1\n", Status::SameEndNodes, "case.inp:4:"},
         {"[JUNCTIONS]\nA 1\n[RULES]\nRULE R\nIF NODE A PRESSURE > 1\nTHEN LINK Z STATUS IS OPEN\n",
          Status::UnknownLink, "case.inp:4:"},
         {"[JUNCTIONS]\nA 1\nB 1\n[PIPES]\nP A B 1 1 1\n[CONTROLS]\nLINK P CLOSED IF NODE C ABOVE 1\n",
          Status::UnknownNode, "case.inp:7:"},
-        {"[TANKS]\nT 10 2 1 6 12\n[DEMANDS]\nT 5\n", Status::BadValue, "case.inp:4:"},
+        {"[TANKS]\nT 10 2 1 6 12\n[DEMANDS]\nQ 5\n", Status::UnknownNode, "case.inp:4:"},
         {"[TIMES]\nDURATION forever\n", Status::BadTime, "case.inp:2:"},
         {"[OPTIONS]\nUNITS FURLONGS\n", Status::BadValue, "case.inp:2:"},
         {"[OPTIONS]\nCOLOUR BLUE\n", Status::UnknownKeyword, "case.inp:2:"},
@@ -161,9 +161,10 @@ TEST_CASE(malformed_files_leave_the_loaded_model_intact) {
 }
 
 TEST_CASE(sections_may_come_in_any_order_with_crlf_and_bom) {
-    const std::string text = "\xEF\xBB\xBF[PIPES]\r\nP1 A B 10 100 100\r\n[VALVES]\r\nV B C 100 GPV HL\r\n"
-                             "[CURVES]\r\nHL 0 0 10 1\r\n[JUNCTIONS]\r\nA 1\r\nB 1\r\n[RESERVOIRS]\r\nC 5\r\n"
-                             "[STATUS]\r\nV OPEN\r\n[END]\r\nthis is ignored\r\n";
+    // Only a link's end nodes must come before it, as in EPANET.
+    const std::string text = "\xEF\xBB\xBF[STATUS]\r\nV OPEN\r\n[JUNCTIONS]\r\nA 1\r\nB 1\r\n[PIPES]\r\n"
+                             "P1 A B 10 100 100\r\n[RESERVOIRS]\r\nC 5\r\n[VALVES]\r\nV B C 100 GPV HL\r\n"
+                             "[CURVES]\r\nHL 0 0 10 1\r\n[END]\r\nthis is ignored\r\n";
     const Project project = parse_inp(text, "order.inp");
     CHECK_EQ(project.network.count(ElementType::Link), std::size_t{2});
     CHECK_EQ(project.network.links().get("V")->curve, std::string("HL"));
@@ -202,4 +203,27 @@ TEST_CASE(hostile_input_never_crashes) {
         failures_seen += outcome.ok() ? 0 : 1;
     }
     CHECK(failures_seen > 0);
+}
+
+TEST_CASE(read_failures_report_their_status_and_keep_the_model) {
+    const auto dir = fixtures::scratch_dir("read_failures");
+    struct Case {
+        std::filesystem::path path;
+        Status status;
+    };
+    const Case cases[] = {
+        {dir / "missing.inp", Status::FileNotFound},
+        {dir, Status::FileUnreadable},                      // a folder exists but is no network file
+        {"/proc/self/mem", Status::FileUnreadable},          // every read of it fails
+    };
+    for (const auto &c : cases) {
+        if (c.path == "/proc/self/mem" && !std::filesystem::exists(c.path))
+            continue;
+        Project project = fixtures::looped();
+        const Outcome outcome = read_inp_file(c.path, project);
+        CHECK_EQ(outcome.status, c.status);
+        CHECK(outcome.message.find(c.path.filename().string()) != std::string::npos);
+        CHECK(project == fixtures::looped());
+    }
+    std::filesystem::remove_all(dir);
 }

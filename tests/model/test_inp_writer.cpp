@@ -60,6 +60,7 @@ TEST_CASE(edited_models_with_every_optional_field_survive_a_round_trip) {
     // The curves must exist before the lines that name them.
     CHECK_EQ(engine.run("CURVE VC 0 0 5 250"), 0);
     CHECK_EQ(engine.run("CURVE HLC 0 0 10 2"), 0);
+    engine.project.network.curves.get("HLC")->type = "HEADLOSS";
     for (const char *edit : edits)
         if (engine.run(edit) != 0)
             harness::record_failure(__FILE__, __LINE__, std::string(edit) + " -> " + engine.var("LAST_ERROR"));
@@ -101,4 +102,31 @@ TEST_CASE(files_are_written_whole_or_reported) {
     CHECK_EQ(failed.status, Status::FileUnwritable);
     CHECK(failed.message.find("x.inp") != std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+TEST_CASE(saved_files_read_back_or_the_edit_is_refused) {
+    fixtures::Engine engine;
+    // Names that would read back as section headers, and texts that cannot be quoted, are refused.
+    for (const char *edit : {"ADD JUNCTION [END] 10", "CODE [PIPES]", "CODE C9 a\"b c", "ZONE [Z] J1"})
+        CHECK(engine.run(edit) != 0);
+    // Every other printable character survives a save and a reload.
+    std::string printable;
+    for (char c = '!'; c <= '~'; ++c)
+        if (c != '"' && c != ';')
+            printable += c;
+    REQUIRE(engine.run("ADD JUNCTION x" + printable.substr(0, 40) + " 10") == 0);
+    REQUIRE(engine.run("ADD JUNCTION z" + printable.substr(87) + " 10") == 0);
+    REQUIRE(engine.run("ADD JUNCTION y" + printable.substr(40, 47) + " 10") == 0);
+    REQUIRE(engine.run("CODE C9 \"" + printable + " with ; and blanks\"") == 0);
+    const Project again = round_trip(engine.project);
+    CHECK(again.network == engine.project.network);
+}
+
+TEST_CASE(extension_sections_hide_from_epanet_behind_comments) {
+    fixtures::Engine engine;
+    REQUIRE(engine.run("ZONE NORTH J1 J2") == 0);
+    const std::string text = format_inp(engine.project);
+    CHECK(text.find("\n[ZONES]") == std::string::npos);
+    CHECK(text.find("\n;@[ZONES]\n;@NORTH J1 J2\n") != std::string::npos);
+    CHECK(round_trip(engine.project).network.zones == engine.project.network.zones);
 }
