@@ -6,7 +6,7 @@
 namespace pyqul::standin {
 
 // Status returned by the engine calls; 0 is success. The hundreds group the codes by area:
-// 6xx working folder, 7xx density table and singular head losses, 9xx the engine itself.
+// 6xx working folder, 7xx density table and singular head losses, 8xx the simulation, 9xx the engine itself.
 // The network model's own codes (model/status.hpp) use the other hundreds, so every code
 // that reaches a script means one thing.
 enum class Status : int {
@@ -25,6 +25,11 @@ enum class Status : int {
     FittingCountBelowOne = 717,
     AlreadyAttached = 718,
     NotAttached = 719,
+    PumpCurveInvalid = 801,
+    PumpCurveMissing = 802,
+    CurveInvalid = 803,
+    SolverFailure = 804,
+    Unbalanced = 805,
     OutOfMemory = 901,
     InternalError = 902,
     NullArgument = 903,
