@@ -32,9 +32,9 @@ Status status_of(solver::FailureKind kind) {
     case solver::FailureKind::BadPumpCurve: return Status::PumpCurveInvalid;
     case solver::FailureKind::NoPumpCurve: return Status::PumpCurveMissing;
     case solver::FailureKind::BadCurve: return Status::CurveInvalid;
-    case solver::FailureKind::Unbalanced: return Status::Unbalanced;
-    default: return Status::SolverFailure;
+    case solver::FailureKind::IllConditioned: break;
     }
+    return Status::SolverFailure;
 }
 
 // Records a status and its message as the engine's last error.
@@ -61,14 +61,20 @@ int run_simulation(Engine &engine) {
     try {
         const solver::NetworkView net = solver::view_of(project, attached_losses(engine, project.network));
         store = solver::ResultStore(net.nodes, net.links);
+        store.reserve_steps(solver::expected_steps(net));
         solver::Simulation simulation(net);
         const solver::RunOutcome outcome =
-            simulation.run([&](std::int64_t t, const solver::HydraulicState &s, const solver::SolveOutcome &) {
+            simulation.run([&](std::int64_t t, const solver::HydraulicState &s, const solver::SolveOutcome &solved) {
                 solver::record_solution(net, s, t, store);
+                store.set_trials(store.steps() - 1, solved.trials);
             });
         keep();
         if (outcome.halted)
             return report(engine, Status::Unbalanced, "at " + std::to_string(outcome.first_unbalanced) + " s");
+        if (outcome.first_cut_off >= 0)
+            return report(engine, Status::Disconnected,
+                          "junction '" + net.node_ids[outcome.cut_off_junction] + "' at " +
+                              std::to_string(outcome.first_cut_off) + " s");
         return 0;
     } catch (const solver::Failure &failure) {
         keep();

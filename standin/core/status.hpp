@@ -30,6 +30,7 @@ enum class Status : int {
     CurveInvalid = 803,
     SolverFailure = 804,
     Unbalanced = 805,
+    Disconnected = 806,
     OutOfMemory = 901,
     InternalError = 902,
     NullArgument = 903,

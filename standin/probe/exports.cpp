@@ -190,6 +190,16 @@ long long pyqul_probe_result_steps(void) {
     return results.available ? static_cast<long long>(results.store.steps()) : -1;
 }
 
+long long pyqul_probe_result_trials(void) {
+    const auto &results = engine().project().results;
+    if (!results.available)
+        return -1;
+    long long sum = 0;
+    for (const auto trials : results.store.trials())
+        sum += trials;
+    return sum;
+}
+
 long long pyqul_probe_result_times(long long *times, long long capacity) {
     const auto all = engine().project().results.store.times();
     const auto count = static_cast<long long>(all.size());

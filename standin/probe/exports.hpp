@@ -54,6 +54,9 @@ PYQUL_PROBE_API int pyqul_probe_simulate(void);
 /* The stored results: the number of stored steps, or -1 when no results are available. */
 PYQUL_PROBE_API long long pyqul_probe_result_steps(void);
 
+/* The solver's trials summed over the stored steps, or -1 when no results are available. */
+PYQUL_PROBE_API long long pyqul_probe_result_trials(void);
+
 /* Copies the times (seconds) of the stored steps; returns their number. */
 PYQUL_PROBE_API long long pyqul_probe_result_times(long long *times, long long capacity);
 

@@ -1,9 +1,11 @@
 // extended_period.cpp - the simulation over time: demands and patterns, controls, rules, tanks and time steps.
 #include "solver/extended_period.hpp"
 
+#include "solver/connectivity.hpp"
 #include "solver/controls.hpp"
 #include "solver/link_orders.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,6 +21,11 @@ double factor(const NetworkView &net, int pattern, std::int64_t period) {
 }
 
 } // namespace
+
+std::size_t expected_steps(const NetworkView &net) {
+    const auto steps = static_cast<std::size_t>(net.times.duration / net.times.hydraulic_step) + 1;
+    return std::min<std::size_t>(steps, 100000);
+}
 
 Simulation::Simulation(const NetworkView &net) : net_(net), state_(net), solver_(net) {}
 
@@ -158,6 +165,11 @@ RunOutcome Simulation::run(const Observer &observe) {
         out.total_trials += solved.trials;
         ++out.solutions;
         observe(t, state_, solved);
+        if (out.first_cut_off < 0)
+            if (const auto cut_off = cut_off_junctions(net_, state_); !cut_off.empty()) {
+                out.first_cut_off = t;
+                out.cut_off_junction = cut_off.front();
+            }
         if (!solved.converged && !out.unbalanced) {
             out.unbalanced = true;
             out.first_unbalanced = t;

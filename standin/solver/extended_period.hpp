@@ -12,12 +12,17 @@ namespace pyqul::solver {
 
 // How a simulation ended.
 struct RunOutcome {
-    bool unbalanced = false;       // some solution did not converge
+    bool unbalanced = false;            // some solution did not converge
     std::int64_t first_unbalanced = -1; // time of the first one
-    bool halted = false;           // the run stopped there (UNBALANCED STOP)
+    bool halted = false;                // the run stopped there (UNBALANCED STOP)
     long total_trials = 0;
     std::size_t solutions = 0;
+    std::int64_t first_cut_off = -1; // time of the first solution with junctions cut off
+    std::size_t cut_off_junction = 0; // the first of them then
 };
+
+// The number of solutions of a run without events between hydraulic steps, for reserving storage.
+std::size_t expected_steps(const NetworkView &net);
 
 // One simulation of one network: no state outside the object, so several can run at once.
 class Simulation {

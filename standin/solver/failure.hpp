@@ -11,8 +11,6 @@ enum class FailureKind {
     NoPumpCurve,    // a pump with neither head curve nor power
     BadCurve,       // a volume or head-loss curve that is missing or unusable
     IllConditioned, // the system of equations could not be solved at a node
-    Unbalanced,     // no convergence within the trials under UNBALANCED STOP
-    Disconnected,   // demand nodes that no source reaches
 };
 
 // A failure of the simulation; the message names the element.

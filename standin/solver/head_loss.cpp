@@ -18,7 +18,10 @@ const double a9 = -2.0 / std::log(10.0);
 const double ab = 5.74 / std::pow(4000.0, 0.9);
 const double ac = -1.5634601348517065795 * ab;
 
-Coefficients from(HeadLoss l) noexcept { return {1.0 / l.g, l.h / l.g}; }
+Coefficients from(HeadLoss l) noexcept {
+    const double p = 1.0 / l.g;
+    return {p, l.h * p};
+}
 
 // Friction factor and its derivative with respect to flow, out of the laminar range.
 HeadLoss friction_factor(double q, double e, double s) noexcept {
@@ -55,8 +58,10 @@ Coefficients power_law_pipe(double q, double r, double n, double km, double rqto
     } else {
         h = g * a / n;
     }
-    h += km * a * a;
-    g += 2.0 * km * a;
+    if (km > 0.0) {
+        h += km * a * a;
+        g += 2.0 * km * a;
+    }
     return from({q < 0.0 ? -h : h, g});
 }
 

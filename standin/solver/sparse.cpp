@@ -81,23 +81,32 @@ SparseSolver::SparseSolver(std::size_t rows, std::span<const std::pair<std::size
     col_start_.assign(rows + 1, 0);
     for (std::size_t k = 0; k < rows; ++k) {
         for (std::size_t row : columns[k])
-            row_index_.push_back(perm_[row]);
-        std::sort(row_index_.begin() + static_cast<std::ptrdiff_t>(col_start_[k]), row_index_.end());
-        col_start_[k + 1] = row_index_.size();
+            row_index_.push_back(static_cast<Index>(perm_[row]));
+        std::sort(row_index_.begin() + col_start_[k], row_index_.end());
+        col_start_[k + 1] = static_cast<Index>(row_index_.size());
     }
+    // Row lists, each in increasing column order, for the left-looking updates.
+    row_start_.assign(rows + 1, 0);
+    for (Index r : row_index_)
+        ++row_start_[r + 1];
+    for (std::size_t r = 0; r < rows; ++r)
+        row_start_[r + 1] += row_start_[r];
+    row_entries_.resize(row_index_.size());
+    std::vector<Index> fill(row_start_.begin(), row_start_.end() - 1);
+    for (std::size_t k = 0; k < rows; ++k)
+        for (Index p = col_start_[k]; p < col_start_[k + 1]; ++p)
+            row_entries_[fill[row_index_[p]]++] = {static_cast<Index>(k), p};
     for (const auto &[a, b] : edges) {
-        const std::size_t i = std::max(perm_[a], perm_[b]);
+        const auto i = static_cast<Index>(std::max(perm_[a], perm_[b]));
         const std::size_t j = std::min(perm_[a], perm_[b]);
-        const auto begin = row_index_.begin() + static_cast<std::ptrdiff_t>(col_start_[j]);
-        const auto end = row_index_.begin() + static_cast<std::ptrdiff_t>(col_start_[j + 1]);
+        const auto begin = row_index_.begin() + col_start_[j];
+        const auto end = row_index_.begin() + col_start_[j + 1];
         edge_slot_.push_back(static_cast<std::size_t>(std::lower_bound(begin, end, i) - row_index_.begin()));
     }
     values_.assign(row_index_.size(), 0.0);
     diag_.assign(rows, 0.0);
     rhs_.assign(rows, 0.0);
     work_.assign(rows, 0.0);
-    link_.assign(rows, none);
-    first_.assign(rows, 0);
 }
 
 void SparseSolver::clear() noexcept {
@@ -106,56 +115,50 @@ void SparseSolver::clear() noexcept {
     std::fill(rhs_.begin(), rhs_.end(), 0.0);
 }
 
+// Factorises A = L L^T column by column from the earlier columns (left-looking Cholesky, the
+// arithmetic EPANET uses, so that round-off follows the same path), then solves L y = b and
+// L^T x = y.
 std::size_t SparseSolver::solve() noexcept {
     const std::size_t n = perm_.size();
-    std::fill(link_.begin(), link_.end(), none);
-    // Appends column k to the list of the column of its next row, from position p.
-    const auto enlist = [&](std::size_t k, std::size_t p) {
-        first_[k] = p;
-        const std::size_t r = row_index_[p];
-        link_[k] = link_[r];
-        link_[r] = k;
-    };
+    double *const work = work_.data();
+    double *const values = values_.data();
+    double *const diag = diag_.data();
+    double *const rhs = rhs_.data();
+    const Index *const rows = row_index_.data();
     for (std::size_t j = 0; j < n; ++j) {
-        double d = diag_[j];
-        for (std::size_t p = col_start_[j]; p < col_start_[j + 1]; ++p)
-            work_[row_index_[p]] = values_[p];
-        std::size_t k = link_[j];
-        while (k != none) {
-            const std::size_t next = link_[k];
-            const std::size_t p = first_[k];
-            const double ljk = values_[p];
+        const Index begin = col_start_[j], end = col_start_[j + 1];
+        for (Index p = begin; p < end; ++p)
+            work[rows[p]] = values[p];
+        double d = diag[j];
+        // Subtract the contributions of the earlier columns k with L(j, k) != 0.
+        for (Index e = row_start_[j]; e < row_start_[j + 1]; ++e) {
+            const RowEntry entry = row_entries_[e];
+            const double ljk = values[entry.position];
             d -= ljk * ljk;
-            const std::size_t end = col_start_[k + 1];
-            for (std::size_t q = p + 1; q < end; ++q)
-                work_[row_index_[q]] -= values_[q] * ljk;
-            if (p + 1 < end)
-                enlist(k, p + 1);
-            k = next;
+            const Index column_end = col_start_[entry.column + 1];
+            for (Index q = entry.position + 1; q < column_end; ++q)
+                work[rows[q]] -= values[q] * ljk;
         }
         if (!(d > 0.0))
             return inverse_[j];
         d = std::sqrt(d);
-        diag_[j] = d;
-        for (std::size_t p = col_start_[j]; p < col_start_[j + 1]; ++p) {
-            values_[p] = work_[row_index_[p]] / d;
-            work_[row_index_[p]] = 0.0;
+        diag[j] = d;
+        for (Index p = begin; p < end; ++p) {
+            values[p] = work[rows[p]] / d;
+            work[rows[p]] = 0.0;
         }
-        if (col_start_[j] < col_start_[j + 1])
-            enlist(j, col_start_[j]);
     }
-    // Forward substitution L y = b, then backward L^T x = y.
     for (std::size_t j = 0; j < n; ++j) {
-        const double y = rhs_[j] / diag_[j];
-        rhs_[j] = y;
-        for (std::size_t p = col_start_[j]; p < col_start_[j + 1]; ++p)
-            rhs_[row_index_[p]] -= values_[p] * y;
+        const double y = rhs[j] / diag[j];
+        rhs[j] = y;
+        for (Index p = col_start_[j]; p < col_start_[j + 1]; ++p)
+            rhs[rows[p]] -= values[p] * y;
     }
     for (std::size_t j = n; j-- > 0;) {
-        double x = rhs_[j];
-        for (std::size_t p = col_start_[j]; p < col_start_[j + 1]; ++p)
-            x -= values_[p] * rhs_[row_index_[p]];
-        rhs_[j] = x / diag_[j];
+        double x = rhs[j];
+        for (Index p = col_start_[j]; p < col_start_[j + 1]; ++p)
+            x -= values[p] * rhs[rows[p]];
+        rhs[j] = x / diag[j];
     }
     return n;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -42,14 +43,21 @@ public:
     std::span<const std::size_t> order() const noexcept { return perm_; }
 
 private:
-    std::vector<std::size_t> perm_;      // row -> elimination position
-    std::vector<std::size_t> inverse_;   // elimination position -> row
-    std::vector<std::size_t> col_start_; // columns of the strict lower triangle of L
-    std::vector<std::size_t> row_index_;
+    using Index = std::uint32_t;
+    // An entry L(j, k) of row j of the factor: its column and its position in values_.
+    struct RowEntry {
+        Index column, position;
+    };
+
+    std::vector<std::size_t> perm_;    // row -> elimination position
+    std::vector<std::size_t> inverse_; // elimination position -> row
+    std::vector<Index> col_start_;     // columns of the strict lower triangle of L
+    std::vector<Index> row_index_;
+    std::vector<Index> row_start_;     // rows of the strict lower triangle of L
+    std::vector<RowEntry> row_entries_;
     std::vector<std::size_t> edge_slot_;
     std::vector<double> values_, diag_, rhs_;
     std::vector<double> work_;
-    std::vector<std::size_t> link_, first_; // column lists of the left-looking factorisation
 };
 
 } // namespace pyqul::solver

@@ -32,6 +32,8 @@ KNOWN = {
         "EPANET stops unbalanced at 1:43:51 (UNBALANCED STOP) where ours converges in 15 trials",
     "wntr/tests/networks_for_testing/fcv_open_no_upstream_sources.inp":
         "demand nodes cut off from every source: both engines give heads near -6.7e7 ft and arbitrary flows",
+    "wntr/tests/networks_for_testing/fcv_open_no_downstream_sources.inp":
+        "junctions fed only through an active FCV without a source: heads near -2.5e7 ft in both engines",
     "wntr/tests/networks_for_testing/prv_closed_no_upstream_sources.inp":
         "demand nodes cut off from every source: both engines give heads near -5.6e7 ft and arbitrary flows",
     "epyt/networks/asce-tf-wdst/ky9.inp":
@@ -147,3 +149,25 @@ def test_generated_device_network_matches_epanet(tmp_path, variant):
     path.write_text(device_networks.network(variant))
     epanet_path.write_text(device_networks.network(variant, for_epanet=True))
     _check(_runs(path, epanet_path))
+
+
+def test_cut_off_demand_and_unbalanced_runs_report_a_status_and_keep_results(tmp_path):
+    from pyqul import probe
+    import _pyqulsim2025 as sim
+
+    cut_off = device_networks.network("prv").replace(" L1 R1 J1 100 300 120", " L1 R1 J1 100 300 120 0 Closed")
+    cut_off = cut_off.replace("LINK PU1 OPEN IF NODE T1 BELOW 2", "")
+    cut_off = cut_off.replace(" L6 J7 T1 200 200 100", " L6 J7 T1 200 200 100 0 Closed")
+    unbalanced = device_networks.network("prv").replace("UNITS LPS", "UNITS LPS\n TRIALS 2")
+    for text, status in ((cut_off, 806), (unbalanced, 805)):
+        path = tmp_path / "net.inp"
+        path.write_text(text)
+        assert sim.inivto() > 0
+        try:
+            assert sim.cmd(f'LOAD "{path}"') == 0
+            assert probe.simulate() == status
+            assert probe.status_message(status)
+            results = probe.results()
+            assert results is not None and results["times"][0] == 0
+        finally:
+            sim.closevto()
