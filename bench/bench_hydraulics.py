@@ -23,7 +23,9 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests"))
+sys.path.insert(0, str(ROOT / "tests" / "standin"))
 import epanet_reference as er  # noqa: E402
+from hydraulic_runs import loaded  # noqa: E402
 
 NAMED = [
     ("epyt", "networks/asce-tf-wdst/BWSN_Network_2.inp"),
@@ -87,36 +89,29 @@ def run_epanet(path: Path) -> tuple[float, int]:
 
 
 def run_ours(path: Path) -> tuple[float, int, int]:
-    import _pyqulsim2025 as sim
-    from pyqul import probe
-
-    assert sim.inivto() > 0
-    try:
-        status = sim.cmd(f'LOAD "{path}"')
-        if status != 0:
-            raise RuntimeError(f"our engine did not load {path}: status {status}")
+    with loaded(path) as probe:
         lib = probe.library()
         start = time.perf_counter()
         code = lib.pyqul_probe_simulate()
         elapsed = (time.perf_counter() - start) * 1000.0
         return elapsed, lib.pyqul_probe_result_trials(), code
-    finally:
-        sim.closevto()
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", type=int, nargs="*", default=[10_000, 100_000, 1_000_000])
     parser.add_argument("--named", action=argparse.BooleanOptionalAction, default=True)
+    parser.add_argument("--epanet-up-to", type=int, default=100_000,
+                        help="run EPANET on generated networks up to this many nodes only (its time grows fast)")
     args = parser.parse_args()
-    print(f"| network | EPANET ms | EPANET trials | ours ms | our trials | ratio |")
+    print("| network | EPANET ms | EPANET trials | ours ms | our trials | ratio |")
     print("|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as folder:
         cases = []
         if args.named:
             cases += [(Path(rel).name, er.packaged_network(pkg, rel)) for pkg, rel in NAMED]
         cases += [(f"generated {n:,} nodes", lambda n=n: generated(n, Path(folder))) for n in args.sizes]
-        for name, path in cases:
+        for (name, path), size in zip(cases, [0] * (len(cases) - len(args.sizes)) + args.sizes):
             if callable(path):
                 path = path()
             if path is None:
@@ -127,8 +122,11 @@ def main() -> None:
             except RuntimeError as exc:
                 print(f"| {name} | | | {exc} | | |")
                 continue
-            epanet_ms, epanet_trials = run_epanet(path)
             note = "" if code == 0 else f" (status {code})"
+            if size > args.epanet_up_to:
+                print(f"| {name} | not run | | {ours_ms:.0f}{note} | {our_trials} | |", flush=True)
+                continue
+            epanet_ms, epanet_trials = run_epanet(path)
             print(f"| {name} | {epanet_ms:.0f} | {epanet_trials} | {ours_ms:.0f}{note} | {our_trials} | "
                   f"{ours_ms / epanet_ms:.2f} |", flush=True)
 

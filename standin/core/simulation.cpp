@@ -52,6 +52,8 @@ int report(Engine &engine, Status status, const std::string &detail) {
 int run_simulation(Engine &engine) {
     model::Project &project = engine.project();
     project.results = {};
+    auto &unstable = engine.table_walks().unstable;
+    unstable.clear();
     solver::ResultStore store;
     // Keeps what was computed, also the steps before a failure.
     const auto keep = [&] {
@@ -69,6 +71,8 @@ int run_simulation(Engine &engine) {
                 store.set_trials(store.steps() - 1, solved.trials);
             });
         keep();
+        for (const std::size_t k : outcome.unstable_links)
+            unstable.push_back({net.link_ids[k], static_cast<int>(project.network.links()[k].kind)});
         if (outcome.halted)
             return report(engine, Status::Unbalanced, "at " + std::to_string(outcome.first_unbalanced) + " s");
         if (outcome.first_cut_off >= 0)

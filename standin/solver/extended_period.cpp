@@ -170,6 +170,10 @@ RunOutcome Simulation::run(const Observer &observe) {
                 out.first_cut_off = t;
                 out.cut_off_junction = cut_off.front();
             }
+        if (solved.unstable)
+            for (const std::size_t k : solver_.switching_links())
+                if (std::find(out.unstable_links.begin(), out.unstable_links.end(), k) == out.unstable_links.end())
+                    out.unstable_links.push_back(k);
         if (!solved.converged && !out.unbalanced) {
             out.unbalanced = true;
             out.first_unbalanced = t;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace pyqul::solver {
 
@@ -19,6 +20,7 @@ struct RunOutcome {
     std::size_t solutions = 0;
     std::int64_t first_cut_off = -1; // time of the first solution with junctions cut off
     std::size_t cut_off_junction = 0; // the first of them then
+    std::vector<std::size_t> unstable_links; // links switching in solutions not converged within TRIALS
 };
 
 // The number of solutions of a run without events between hydraulic steps, for reserving storage.

@@ -18,7 +18,7 @@ bool regulates(LinkType t) noexcept { return t == LinkType::PRV || t == LinkType
 
 GgaSolver::GgaSolver(const NetworkView &net)
     : net_(net), tol_{net.options.htol, net.options.qtol}, slot_(net.links, none), p_(net.links, 0.0),
-      y_(net.links, 0.0), excess_(net.nodes, 0.0) {
+      y_(net.links, 0.0), excess_(net.nodes, 0.0), changes_(net.links, 0) {
     std::vector<std::pair<std::size_t, std::size_t>> edges;
     std::vector<std::size_t> edge_link;
     for (std::size_t k = 0; k < net.links; ++k) {
@@ -247,9 +247,26 @@ bool GgaSolver::valve_status(HydraulicState &s) {
                                        net_.elevation[j] + s.setting[k], tol_)
                           : psv_status(old, net_.minor_loss[k], s.flow[k], s.head[i], s.head[j],
                                        net_.elevation[i] + s.setting[k], tol_);
-        change |= s.status[k] != old;
+        change |= note_change(k, old, s.status[k]);
     }
     return change;
+}
+
+// Counts a status change of link k; true when there was one.
+bool GgaSolver::note_change(std::size_t k, LinkStatus old, LinkStatus now) noexcept {
+    if (old == now)
+        return false;
+    if (changes_[k] < UINT16_MAX)
+        ++changes_[k];
+    return true;
+}
+
+std::vector<std::size_t> GgaSolver::switching_links() const {
+    std::vector<std::size_t> links;
+    for (std::size_t k = 0; k < net_.links; ++k)
+        if (changes_[k] > 0)
+            links.push_back(k);
+    return links;
 }
 
 bool GgaSolver::link_status(HydraulicState &s) {
@@ -272,7 +289,7 @@ bool GgaSolver::link_status(HydraulicState &s) {
         if (const int t = net_.tank_of_node[j]; t >= 0)
             status = tank_link_status(status, net_.tanks[static_cast<std::size_t>(t)], s.head[j], -q);
         s.status[k] = status;
-        change |= status != old;
+        change |= note_change(k, old, status);
     }
     return change;
 }
@@ -297,6 +314,7 @@ bool GgaSolver::pressure_switches(HydraulicState &s) {
         else
             differs = s.setting[k] != c.setting || (c.setting == missing && s.status[k] != c.status);
         if (differs) {
+            note_change(k, s.status[k], c.status);
             s.status[k] = c.status;
             if (type != LinkType::Pipe && type != LinkType::CheckValve)
                 s.setting[k] = c.setting;
@@ -355,6 +373,7 @@ SolveOutcome GgaSolver::solve(HydraulicState &s) {
     double relax = 1.0;
     int next_check = o.check_frequency;
     SolveOutcome out;
+    std::fill(changes_.begin(), changes_.end(), std::uint16_t{0});
     int trial = 1;
     for (; trial <= max_trials; ++trial) {
         link_coefficients(s);
@@ -397,6 +416,7 @@ SolveOutcome GgaSolver::solve(HydraulicState &s) {
         }
     }
     out.trials = std::min(trial, max_trials);
+    out.unstable = !out.converged || out.trials > o.trials;
     for (std::size_t i = 0; i < net_.junctions; ++i)
         s.node_demand[i] = s.demand_flow[i] + s.emitter_flow[i];
     return out;

@@ -7,6 +7,7 @@
 #include "solver/sparse.hpp"
 #include "solver/state.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace pyqul::solver {
@@ -15,6 +16,7 @@ struct SolveOutcome {
     int trials = 0;
     double relative_error = 0.0;
     bool converged = false;
+    bool unstable = false; // not converged within TRIALS (UNBALANCED CONTINUE may still converge later)
 };
 
 // Solves the network at one instant. The matrix pattern and ordering are built once, at
@@ -29,6 +31,10 @@ public:
 
     const SparseSolver &matrix() const noexcept { return matrix_; }
 
+    // Links whose status changed during the last solution, in link order: after a solution
+    // that did not settle, the devices that kept it from settling.
+    std::vector<std::size_t> switching_links() const;
+
 private:
     void link_coefficients(const HydraulicState &s);
     void assemble(const HydraulicState &s);
@@ -39,6 +45,7 @@ private:
     bool pressure_switches(HydraulicState &s);
     bool converged(HydraulicState &s, double relerr);
     bool relieve_valve(HydraulicState &s, std::size_t node);
+    bool note_change(std::size_t k, LinkStatus old, LinkStatus now) noexcept;
     void add_link(std::size_t k, double p, double y, const HydraulicState &s);
     double demand_of(const HydraulicState &s, std::size_t i) const noexcept;
 
@@ -48,6 +55,7 @@ private:
     std::vector<std::size_t> slot_; // per link: off-diagonal slot, or none when an end is fixed
     std::vector<std::size_t> valves_;
     std::vector<double> p_, y_, excess_;
+    std::vector<std::uint16_t> changes_; // status changes of each link during a solution
     double max_change_ = 0.0;
 };
 

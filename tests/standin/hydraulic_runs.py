@@ -6,6 +6,7 @@ EPANET through tests/epanet_reference.py with its step loop EN_openH/EN_initH/EN
 """
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import sys
 import time
@@ -120,23 +121,31 @@ def epanet_run(path, net: Layout) -> Run:
     return run.arrays()
 
 
-def our_run(path, net: Layout) -> Run:
-    """Our engine's results at reporting times, in EPANET's element order."""
+@contextlib.contextmanager
+def loaded(path):
+    """Our engine, open with the network file `path` loaded, closed afterwards; yields the probe.
+    Raises RuntimeError when the engine refuses the file."""
     import _pyqulsim2025 as sim
     from pyqul import probe
 
-    run = Run()
     assert sim.inivto() > 0
     try:
         status = sim.cmd(f'LOAD "{Path(path).resolve()}"')
         if status != 0:
             raise RuntimeError(f"our engine did not load {path}: status {status}")
+        yield probe
+    finally:
+        sim.closevto()
+
+
+def our_run(path, net: Layout) -> Run:
+    """Our engine's results at reporting times, in EPANET's element order."""
+    run = Run()
+    with loaded(path) as probe:
         start = time.perf_counter()
         run.code = probe.simulate()
         run.seconds = time.perf_counter() - start
         results = probe.results()
-    finally:
-        sim.closevto()
     if results is None:
         return run.arrays()
     node_pos = {x: i for i, x in enumerate(results["node_ids"])}

@@ -171,3 +171,28 @@ def test_cut_off_demand_and_unbalanced_runs_report_a_status_and_keep_results(tmp
             assert results is not None and results["times"][0] == 0
         finally:
             sim.closevto()
+
+
+def _unstable_devices(path):
+    import ctypes
+
+    with hr.loaded(path) as probe:
+        probe.simulate()
+        lib = probe.library()
+        count, devices = ctypes.c_int(), []
+        lib.GetNbSimErrDevice(ctypes.byref(count))
+        for _ in range(count.value):
+            item, kind, length = ctypes.create_string_buffer(64), ctypes.c_int(), ctypes.c_int()
+            lib.GetNextSimErrDevice(item, ctypes.byref(kind), ctypes.byref(length), 64)
+            devices.append((item.value.decode().strip(), kind.value))
+        return devices
+
+
+def test_devices_switching_in_unsettled_solutions_are_listed(tmp_path):
+    path = tmp_path / "net.inp"
+    path.write_text(device_networks.network("check_valve"))
+    assert _unstable_devices(path) == []
+    path.write_text(device_networks.network("check_valve").replace("UNITS LPS", "UNITS LPS\n TRIALS 2\n UNBALANCED CONTINUE 2"))
+    devices = _unstable_devices(path)
+    assert ("L7", 6) in devices  # the check valve pipe
+    assert all(kind in (6, 7, 8) for _, kind in devices)
