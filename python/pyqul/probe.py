@@ -14,7 +14,7 @@ import sys
 
 __all__ = [
     "ProbeError", "answer", "calls", "engine_state", "library", "library_path", "reset",
-    "reset_open_code", "set_open_code", "set_results", "status_message", "stop", "use",
+    "reset_open_code", "results", "set_open_code", "set_results", "simulate", "status_message", "stop", "use",
 ]
 
 # Quantities of the result store, in its order (standin/solver/results.hpp).
@@ -84,6 +84,12 @@ def _declare(lib: ctypes.CDLL) -> None:
         "pyqul_probe_status_message": (ctypes.c_char_p, [ctypes.c_int]),
         "pyqul_probe_set_results": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_void_p,
                                                    ctypes.c_void_p, ctypes.c_void_p]),
+        "pyqul_probe_simulate": (ctypes.c_int, []),
+        "pyqul_probe_element_ids": (ctypes.c_longlong, [ctypes.c_int, ctypes.c_void_p, ctypes.c_longlong]),
+        "pyqul_probe_result_steps": (ctypes.c_longlong, []),
+        "pyqul_probe_result_trials": (ctypes.c_longlong, []),
+        "pyqul_probe_result_times": (ctypes.c_longlong, [ctypes.c_void_p, ctypes.c_longlong]),
+        "pyqul_probe_result_values": (ctypes.c_longlong, [ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_longlong]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -190,6 +196,46 @@ def status_message(code: int) -> str | None:
     """The stand-in engine's message for status `code`, or None for a code it does not use."""
     message = library().pyqul_probe_status_message(code)
     return None if message is None else message.decode("ascii")
+
+
+NODE_QUANTITIES = ("head", "pressure", "demand", "demand_deficit", "level", "volume", "quality")
+LINK_QUANTITIES = ("flow", "velocity", "headloss", "status", "setting", "energy", "quality")
+
+
+def simulate() -> int:
+    """Runs the hydraulic simulation of the loaded model; returns 0 or the engine status."""
+    return library().pyqul_probe_simulate()
+
+
+def _ids(family: int) -> list[str]:
+    lib = library()
+    size = lib.pyqul_probe_element_ids(family, None, 0)
+    buffer = ctypes.create_string_buffer(max(size, 1))
+    lib.pyqul_probe_element_ids(family, buffer, size)
+    return buffer.raw[:size].decode("utf-8", "replace").splitlines()
+
+
+def results() -> dict | None:
+    """The stored results, or None before a simulation: {"times": [seconds...], "nodes": {quantity:
+    array [step, node]}, "links": {quantity: array [step, link]}, "node_ids", "link_ids", "trials": solver trials summed over the steps},
+    elements in the model's order."""
+    import numpy as np
+
+    lib = library()
+    steps = lib.pyqul_probe_result_steps()
+    if steps < 0:
+        return None
+    times = np.zeros(max(steps, 1), dtype=np.int64)
+    lib.pyqul_probe_result_times(times.ctypes.data, steps)
+    out = {"times": times[:steps].tolist(), "nodes": {}, "links": {}, "node_ids": _ids(0), "link_ids": _ids(1),
+           "trials": lib.pyqul_probe_result_trials()}
+    for family, names in ((0, NODE_QUANTITIES), (1, LINK_QUANTITIES)):
+        width = len(out["node_ids"] if family == 0 else out["link_ids"])
+        for quantity, name in enumerate(names):
+            values = np.zeros((steps, width), dtype=np.float32)
+            lib.pyqul_probe_result_values(family, quantity, values.ctypes.data, values.size)
+            out["nodes" if family == 0 else "links"][name] = values
+    return out
 
 
 # The tagged format shared with the library (standin/probe/serial.hpp): a tag byte, then the

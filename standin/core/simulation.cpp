@@ -1,11 +1,92 @@
-// simulation.cpp - the simulation entry of a build that carries no hydraulic solver.
+// simulation.cpp - runs the hydraulic simulation of the engine's model and keeps its results in the project.
 #include "core/simulation.hpp"
 
+#include "core/engine.hpp"
 #include "core/status.hpp"
+#include "solver/extended_period.hpp"
+#include "solver/failure.hpp"
+#include "solver/from_model.hpp"
+#include "solver/record.hpp"
+
+#include <string>
+#include <vector>
 
 namespace pyqul::standin {
 
-// This build has no solver: the results stay as they are and the run reports NoSolver.
-int run_simulation(Engine &) { return code(Status::NoSolver); }
+namespace {
+
+// Loss coefficients that the head-loss table attaches to each link, in model order.
+std::vector<double> attached_losses(const Engine &engine, const model::Network &network) {
+    std::vector<double> extra(network.links().size(), 0.0);
+    for (const Attachment &a : engine.head_losses().attachments()) {
+        const auto link = network.links().find(a.element);
+        const HeadLossEntry *entry = engine.head_losses().find(a.entry);
+        if (link && entry)
+            extra[*link] += static_cast<double>(entry->values[0]) * a.fittings;
+    }
+    return extra;
+}
+
+Status status_of(solver::FailureKind kind) {
+    switch (kind) {
+    case solver::FailureKind::BadPumpCurve: return Status::PumpCurveInvalid;
+    case solver::FailureKind::NoPumpCurve: return Status::PumpCurveMissing;
+    case solver::FailureKind::BadCurve: return Status::CurveInvalid;
+    case solver::FailureKind::IllConditioned: break;
+    }
+    return Status::SolverFailure;
+}
+
+// Records a status and its message as the engine's last error.
+int report(Engine &engine, Status status, const std::string &detail) {
+    std::string message = status_message(code(status));
+    if (!detail.empty())
+        message += ": " + detail;
+    engine.variables().set_system("LAST_STATUS", std::to_string(code(status)));
+    engine.variables().set_system("LAST_ERROR", message);
+    return code(status);
+}
+
+} // namespace
+
+int run_simulation(Engine &engine) {
+    model::Project &project = engine.project();
+    project.results = {};
+    auto &unstable = engine.table_walks().unstable;
+    unstable.clear();
+    solver::ResultStore store;
+    // Keeps what was computed, also the steps before a failure.
+    const auto keep = [&] {
+        project.results.available = store.steps() > 0;
+        project.results.store = std::move(store);
+    };
+    try {
+        const solver::NetworkView net = solver::view_of(project, attached_losses(engine, project.network));
+        store = solver::ResultStore(net.nodes, net.links);
+        store.reserve_steps(solver::expected_steps(net));
+        solver::Simulation simulation(net);
+        const solver::RunOutcome outcome =
+            simulation.run([&](std::int64_t t, const solver::HydraulicState &s, const solver::SolveOutcome &solved) {
+                solver::record_solution(net, s, t, store);
+                store.set_trials(store.steps() - 1, solved.trials);
+            });
+        keep();
+        for (const std::size_t k : outcome.unstable_links)
+            unstable.push_back({net.link_ids[k], static_cast<int>(project.network.links()[k].kind)});
+        if (outcome.halted)
+            return report(engine, Status::Unbalanced, "at " + std::to_string(outcome.first_unbalanced) + " s");
+        if (outcome.first_cut_off >= 0)
+            return report(engine, Status::Disconnected,
+                          "junction '" + net.node_ids[outcome.cut_off_junction] + "' at " +
+                              std::to_string(outcome.first_cut_off) + " s");
+        return 0;
+    } catch (const solver::Failure &failure) {
+        keep();
+        return report(engine, status_of(failure.kind()), failure.what());
+    } catch (...) {
+        keep();
+        return report(engine, exception_status(), "");
+    }
+}
 
 } // namespace pyqul::standin

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine.hpp"
+#include "core/simulation.hpp"
 #include "core/status.hpp"
 #include "probe/control.hpp"
 #include "probe/serial.hpp"
@@ -202,5 +203,65 @@ int pyqul_probe_set_results(int nodes, int links, int steps, const long long *ti
 }
 
 const char *pyqul_probe_status_message(int code) { return pyqul::standin::status_message(code); }
+
+long long pyqul_probe_element_ids(int family, char *buffer, long long capacity) {
+    return fetch(buffer, capacity, [family] {
+        const auto &network = engine().project().network;
+        std::string out;
+        const auto add = [&out](const auto &items) {
+            for (const auto &item : items)
+                out += item.id + "\n";
+        };
+        if (family == 0)
+            add(network.nodes());
+        else
+            add(network.links());
+        return out;
+    });
+}
+
+int pyqul_probe_simulate(void) { return pyqul::standin::run_simulation(engine()); }
+
+long long pyqul_probe_result_steps(void) {
+    const auto &results = engine().project().results;
+    return results.available ? static_cast<long long>(results.store.steps()) : -1;
+}
+
+long long pyqul_probe_result_trials(void) {
+    const auto &results = engine().project().results;
+    if (!results.available)
+        return -1;
+    long long sum = 0;
+    for (const auto trials : results.store.trials())
+        sum += trials;
+    return sum;
+}
+
+long long pyqul_probe_result_times(long long *times, long long capacity) {
+    const auto all = engine().project().results.store.times();
+    const auto count = static_cast<long long>(all.size());
+    for (long long i = 0; times != nullptr && i < count && i < capacity; ++i)
+        times[i] = all[static_cast<std::size_t>(i)];
+    return count;
+}
+
+long long pyqul_probe_result_values(int family, int quantity, float *values, long long capacity) {
+    namespace solver = pyqul::solver;
+    const auto &store = engine().project().results.store;
+    const bool nodes = family == 0;
+    if ((family != 0 && family != 1) || quantity < 0 ||
+        quantity >= static_cast<int>(nodes ? solver::node_quantity_count : solver::link_quantity_count))
+        return -1;
+    const std::size_t width = nodes ? store.nodes() : store.links();
+    const auto count = static_cast<long long>(width * store.steps());
+    if (values == nullptr || capacity < count)
+        return count;
+    for (std::size_t step = 0; step < store.steps(); ++step) {
+        const auto row = nodes ? store.nodes_at(static_cast<solver::NodeQuantity>(quantity), step)
+                               : store.links_at(static_cast<solver::LinkQuantity>(quantity), step);
+        std::copy(row.begin(), row.end(), values + step * width);
+    }
+    return count;
+}
 
 } // extern "C"

@@ -55,6 +55,28 @@ PYQUL_PROBE_API int pyqul_probe_set_results(int nodes, int links, int steps, con
 /* The message of engine status `code`, or null for a code the engine does not use. */
 PYQUL_PROBE_API const char *pyqul_probe_status_message(int code);
 
+/* Runs the hydraulic simulation of the loaded model, as the engine's simulation call does;
+ * returns 0 or the engine status of the failure. */
+PYQUL_PROBE_API int pyqul_probe_simulate(void);
+
+/* The stored results: the number of stored steps, or -1 when no results are available. */
+PYQUL_PROBE_API long long pyqul_probe_result_steps(void);
+
+/* The solver's trials summed over the stored steps, or -1 when no results are available. */
+PYQUL_PROBE_API long long pyqul_probe_result_trials(void);
+
+/* Copies the times (seconds) of the stored steps; returns their number. */
+PYQUL_PROBE_API long long pyqul_probe_result_times(long long *times, long long capacity);
+
+/* Copies one quantity (family 0 nodes, 1 links; quantity: its position in the result store's
+ * list) for every step and element, step-major; returns the number of values, -1 for a bad
+ * family or quantity. */
+PYQUL_PROBE_API long long pyqul_probe_result_values(int family, int quantity, float *values, long long capacity);
+
+/* The identifiers of the model's nodes (family 0) or links (family 1), in model order, each
+ * followed by a newline; by the size protocol above. */
+PYQUL_PROBE_API long long pyqul_probe_element_ids(int family, char *buffer, long long capacity);
+
 /* Calls with one parameter of every kind that the engine calls use, routed like them, so that
  * tests reach every kind of the probe. Unanswered, they write nothing and return 0. */
 PYQUL_PROBE_API int pyqul_probe_kinds(int *i32, short *i16, signed char *i8, float *f32, double *f64, int *count,

@@ -55,6 +55,13 @@ public:
         return {link_values_[index(q)].data() + link, steps(), links_};
     }
 
+    // Makes room for `steps` steps in all, so that appending them moves no values.
+    void reserve_steps(std::size_t steps) {
+        times_.reserve(steps);
+        for (auto &block : node_values_) block.reserve(steps * nodes_);
+        for (auto &block : link_values_) block.reserve(steps * links_);
+    }
+
     // Opens a new step at `seconds`, zero-filled; returns its position. The writer then fills
     // it through the mutable views below.
     std::size_t append_step(std::int64_t seconds) {
@@ -63,6 +70,14 @@ public:
         for (auto &block : link_values_) block.resize(block.size() + links_, 0.0f);
         return times_.size() - 1;
     }
+    // Trials the solver made for the solution of each step.
+    void set_trials(std::size_t step, std::int32_t trials) {
+        if (trials_.size() <= step)
+            trials_.resize(step + 1, 0);
+        trials_[step] = trials;
+    }
+    std::span<const std::int32_t> trials() const noexcept { return trials_; }
+
     std::span<float> nodes_at(NodeQuantity q, std::size_t step) noexcept {
         return {node_values_[index(q)].data() + step * nodes_, nodes_};
     }
@@ -77,6 +92,7 @@ private:
 
     std::size_t nodes_ = 0, links_ = 0;
     std::vector<std::int64_t> times_;
+    std::vector<std::int32_t> trials_;
     std::vector<float> node_values_[node_quantity_count];
     std::vector<float> link_values_[link_quantity_count];
 };

@@ -142,7 +142,6 @@ def test_other_argument_failures(probe, call, error, text):
 
 
 def test_without_results_there_is_nothing_to_read(looped):
-    assert sim.simulh() == 801  # no hydraulic solver in this build
     assert (sim.tslen(), sim.hstepcount(), sim.tsinterv(), sim.wqtsinfo(NODE)) == (0, 0, (0.0, 0.0, 0), (0, 0.0))
     _, _, vec_len = sim.ts(NODE, "J1", "PRESSURE", 5)
     assert vec_len == 0
