@@ -1,0 +1,14 @@
+# Type stubs of a built module (`<name>-stubs/__init__.pyi`), written after each build by
+# importing the module and reading its docstrings, and installed beside it. A cross build
+# cannot import what it builds, so it writes no stubs (a native build of the same source
+# gives the same ones).
+function(pyqul_add_stubs name)
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  set(folder ${CMAKE_BINARY_DIR}/stubs)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${Python_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/stubs.py $<TARGET_FILE:${name}> ${folder}
+    COMMAND_EXPAND_LISTS VERBATIM)
+  install(DIRECTORY ${folder}/${name}-stubs DESTINATION .)
+endfunction()
