@@ -266,15 +266,27 @@ def _install(job: _Job) -> None:
     _installed = job
 
 
-def _run_installed(index: int, scenario: Scenario, keep_errors: bool) -> _Outcome:
-    """Pool task: one scenario of the installed job."""
+# A task: some scenarios with their positions in the batch.
+_Chunk = list[tuple[int, Scenario]]
+
+
+def _run_installed(chunk: _Chunk, keep_errors: bool) -> list[_Outcome]:
+    """Pool task: scenarios of the installed job."""
     assert _installed is not None
-    return _worker.run(_installed, index, scenario, keep_errors)
+    return [_worker.run(_installed, index, scenario, keep_errors) for index, scenario in chunk]
 
 
-def _run_job(job: _Job, index: int, scenario: Scenario, keep_errors: bool) -> _Outcome:
-    """Dask task: one scenario of `job` (the job reaches each worker once, scattered)."""
-    return _worker.run(job, index, scenario, keep_errors)
+def _run_job(job: _Job, chunk: _Chunk, keep_errors: bool) -> list[_Outcome]:
+    """Dask task: scenarios of `job` (the job reaches each worker once, scattered)."""
+    return [_worker.run(job, index, scenario, keep_errors) for index, scenario in chunk]
+
+
+def _chunks(scenarios: Sequence[Scenario], workers: int) -> list[_Chunk]:
+    """The scenarios cut into tasks: about eight per worker, so that the cost of sending a task
+    is shared by several scenarios while the workers stay evenly loaded and the bar moves."""
+    size = max(1, len(scenarios) // (8 * max(workers, 1)))
+    numbered = list(enumerate(scenarios))
+    return [numbered[start:start + size] for start in range(0, len(numbered), size)]
 
 
 class BatchResult:
@@ -412,13 +424,14 @@ def _in_process(job: _Job, scenarios: Sequence[Scenario], keep: bool) -> Iterato
 def _on_pool(job: _Job, scenarios: Sequence[Scenario], keep: bool, processes: int) -> Iterator[_Outcome]:
     """Runs the scenarios on a local pool of fresh processes (spawned: none inherits an engine)."""
     context = multiprocessing.get_context("spawn")
+    workers = max(1, min(processes, len(scenarios)))
     with concurrent.futures.ProcessPoolExecutor(
-        max_workers=max(1, min(processes, len(scenarios))), mp_context=context, initializer=_install, initargs=(job,)
+        max_workers=workers, mp_context=context, initializer=_install, initargs=(job,)
     ) as pool:
-        futures = [pool.submit(_run_installed, i, s, keep) for i, s in enumerate(scenarios)]
+        futures = [pool.submit(_run_installed, chunk, keep) for chunk in _chunks(scenarios, workers)]
         try:
             for future in concurrent.futures.as_completed(futures):
-                yield future.result()
+                yield from future.result()
         finally:
             for future in futures:
                 future.cancel()
@@ -429,11 +442,10 @@ def _on_dask(client: Any, job: _Job, scenarios: Sequence[Scenario], keep: bool) 
     from distributed import as_completed
 
     shared = client.scatter(job, broadcast=True)
-    futures = client.map(
-        _run_job, [shared] * len(scenarios), range(len(scenarios)), scenarios, [keep] * len(scenarios), pure=False
-    )
+    chunks = _chunks(scenarios, len(client.scheduler_info().get("workers", ())))
+    futures = [client.submit(_run_job, shared, chunk, keep, pure=False) for chunk in chunks]
     try:
         for future in as_completed(futures):  # type: ignore[no-untyped-call, unused-ignore]
-            yield future.result()
+            yield from future.result()
     finally:
         client.cancel(futures)
