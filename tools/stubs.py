@@ -1,8 +1,10 @@
 """Writes the type stubs of a built module, `<name>-stubs/__init__.pyi`, from its docstrings.
 
-    python tools/stubs.py MODULE_FILE OUTPUT_FOLDER
+    python tools/stubs.py MODULE_FILE OUTPUT_FOLDER [LIBRARY_FOLDER ...]
 
-The module is imported from MODULE_FILE (its name is the file name up to the first dot).
+The module is imported from MODULE_FILE (its name is the file name up to the first dot). On
+Windows the LIBRARY_FOLDERs (where the engine library was built) are searched for the
+libraries it loads, which elsewhere the module's build-time search path finds.
 """
 
 from __future__ import annotations
@@ -70,7 +72,10 @@ def stub(module_name: str, module: object) -> str:
 
 
 def main() -> None:
-    module_file, output = sys.argv[1], sys.argv[2]
+    module_file, output, libraries = sys.argv[1], sys.argv[2], sys.argv[3:]
+    if sys.platform == "win32":
+        for folder in libraries:
+            os.add_dll_directory(folder)
     name = os.path.basename(module_file).split(".", 1)[0]
     module = declarations.load(name, module_file)
     folder = os.path.join(output, f"{name}-stubs")
