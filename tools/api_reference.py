@@ -34,8 +34,9 @@ under the same signatures.
 
 ## Rules common to every function
 
-- **Texts in, bytes out.** A text argument may be `str` (ASCII only) or `bytes`; a text result
-  is always `bytes`, with trailing blanks removed: `getid(2, 1)[0] == b"J1"`, never `"J1"`.
+- **Texts in, bytes out.** A text argument may be `bytes`, a `str` of ASCII characters, or
+  any other object, taken as its `str()`; a text result is always `bytes`, with trailing
+  blanks removed: `getid(2, 1)[0] == b"J1"`, never `"J1"`.
   Decode with `.decode("ascii")` or compare with `b"..."`. A fixed-length text argument
   (`string(len=18)` below) is cut or blank-filled to that length; a fixed-length text result
   is cut to its length, and the length returned beside it (`ln`, `id_len`, `length`, ...) is
@@ -48,7 +49,8 @@ under the same signatures.
   matters. Every reader answers 0 / 0.0 / b'' before the engine is opened and a model loaded,
   and every result attribute reads 0.0 until `simulh` has run (any model edit clears results).
 - **Arguments that cannot be converted raise** (`TypeError`, `ValueError`, `UnicodeError` or
-  the module's error object) before the engine is called.
+  the module's error object) before the engine is called. A number argument also takes a
+  float (cut towards zero for an int) or a one-element sequence.
 - **Optional arguments** (shown `=...` in the stubs, in brackets in the signature) that are
   absent or None are passed as 0, 0.0 or the empty text; a dimension argument defaults to the
   length of its array.
