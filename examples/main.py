@@ -11,11 +11,11 @@ EXAMPLES = os.path.dirname(os.path.abspath(__file__))
 LINK, NODE = 1, 2  # element type codes of our engine: all links, all nodes
 
 
-def text(value):
+def text(value: bytes) -> str:
     return value.decode("ascii")
 
 
-def show_nodes(count):
+def show_nodes(count: int) -> None:
     print(f"{'node':6}{'x':>10}{'y':>10}{'elevation':>11}{'demand':>9}")
     for num in range(1, count + 1):
         sid, _ = sim.getid(NODE, num)
@@ -23,7 +23,7 @@ def show_nodes(count):
         print(f"{text(sid):6}{x:10.1f}{y:10.1f}{z:11.1f}{sim.nodeattr(sid, 'BASE_DEMAND'):9.2f}")
 
 
-def show_links(count):
+def show_links(count: int) -> None:
     print(f"\n{'link':6}{'from':>6}{'to':>6}{'length':>9}{'diameter':>10}{'points':>8}")
     for num in range(1, count + 1):
         sid, _ = sim.getid(LINK, num)
@@ -34,7 +34,7 @@ def show_links(count):
               f"{sim.branchattr(sid, 'DIAMETER'):10.1f}{points:8d}")
 
 
-def main():
+def main() -> None:
     output = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "looped_edited.inp")
     status = sim.inivtofld(EXAMPLES)
     if status <= 0:

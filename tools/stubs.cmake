@@ -1,0 +1,19 @@
+# Type stubs of a built module (`<name>-stubs/__init__.pyi`), written after each build by
+# importing the module and reading its docstrings, and installed beside it. A cross build
+# cannot import what it builds, so it writes no stubs (a native build of the same source
+# gives the same ones). Further arguments: targets of the libraries the module loads, whose
+# folders Windows must be told.
+function(pyqul_add_stubs name)
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  set(library_folders)
+  foreach(library IN LISTS ARGN)
+    list(APPEND library_folders $<TARGET_FILE_DIR:${library}>)
+  endforeach()
+  set(folder ${CMAKE_BINARY_DIR}/stubs)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${Python_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/stubs.py $<TARGET_FILE:${name}> ${folder} ${library_folders}
+    COMMAND_EXPAND_LISTS VERBATIM)
+  install(DIRECTORY ${folder}/${name}-stubs DESTINATION .)
+endfunction()
