@@ -174,10 +174,10 @@ void assign_link_number(Link &link, const AttributeInfo &attr, double value) {
             link.status = LinkStatus::Closed;
         else if (value == 1.0)
             link.status = LinkStatus::Open;
-        else if (value == 2.0 && link.kind == LinkKind::Valve)
+        else if (value == 2.0 && link.kind == LinkKind::Valve && link.valve_type != ValveType::GPV)
             link.status = LinkStatus::Active;
         else
-            bad(attr, "is 0 (closed), 1 (open) or, for valves, 2 (active)");
+            bad(attr, "is 0 (closed), 1 (open) or, for valves other than GPVs, 2 (active)");
         // A pump's initial speed follows its status, as a network file's [STATUS] line sets it.
         if (link.kind == LinkKind::Pump)
             link.speed = value;
@@ -227,6 +227,9 @@ void assign_link_text(const Network &network, Link &link, const AttributeInfo &a
         if (const auto type = valve_type_from_keyword(text)) {
             if (*type == ValveType::GPV && link.curve.empty())
                 bad(attr, "GPV needs a head-loss curve first");
+            // A GPV does not regulate: an active valve that becomes one is open.
+            if (*type == ValveType::GPV && link.status == LinkStatus::Active)
+                link.status = LinkStatus::Open;
             link.valve_type = *type;
             return;
         }

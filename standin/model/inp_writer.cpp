@@ -128,14 +128,17 @@ private:
     }
 
     // Initial status that the link lines do not carry: closed check-valve pipes and
-    // every pump or valve whose status differs from its kind's default.
+    // every pump or valve whose status differs from its kind's default. A valve set active
+    // cannot be written (EPANET's [STATUS] does not take ACTIVE): it reads back as its default.
     void statuses() {
         section("STATUS");
         for (const auto &link : project_.network.links()) {
             const bool pipe_cv_closed =
                 link.kind == LinkKind::Pipe && link.check_valve && link.status == LinkStatus::Closed;
             const bool pump_closed = link.kind == LinkKind::Pump && link.status == LinkStatus::Closed;
-            const bool valve_fixed = link.kind == LinkKind::Valve && link.status != LinkStatus::Active;
+            // A GPV starts open, the other valves active.
+            const LinkStatus valve_default = link.valve_type == ValveType::GPV ? LinkStatus::Open : LinkStatus::Active;
+            const bool valve_fixed = link.kind == LinkKind::Valve && link.status != valve_default;
             if (pipe_cv_closed || pump_closed || valve_fixed)
                 out_ += link.id + " " + std::string(link_status_keyword(link.status)) + "\n";
         }

@@ -20,7 +20,7 @@ public:
 
     // Position (0-based) of the item with this identifier.
     std::optional<std::size_t> find(std::string_view id) const {
-        const auto it = index_.find(std::string(id));
+        const auto it = index_.find(id);
         if (it == index_.end())
             return std::nullopt;
         return it->second;
@@ -79,8 +79,14 @@ private:
             index_.emplace(items_[i].id, i);
     }
 
+    // Hashes identifiers and views alike, so that a look-up by view builds no string.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+    };
+
     std::vector<Item> items_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index_;
 };
 
 } // namespace pyqul::model

@@ -3,6 +3,7 @@
 //   model_dump FILE...                     the reading of each file (or its status and message)
 //   model_dump --save DIR FILE...          reads each FILE, writes it in the default format to DIR/<n>.inp
 //   model_dump --save-epanet DIR FILE...   the same in EPANET's format (no engine extensions)
+//   model_dump --status FILE...            only the status of each reading (for profiling the reader)
 #include "model/inp_lines.hpp"
 #include "model/inp_reader.hpp"
 #include "model/inp_writer.hpp"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -159,10 +161,14 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    for (const std::string_view file : args) {
+    const bool status_only = !args.empty() && args[0] == "--status";
+    for (const std::string_view file : std::span(args).subspan(status_only ? 1 : 0)) {
         Project project;
         const Outcome outcome = read_inp_file(std::string(file), project);
-        std::cout << (outcome.ok() ? project_json(project) : failure_json(outcome)) << "\n";
+        if (status_only)
+            std::cout << failure_json(outcome) << "\n";
+        else
+            std::cout << (outcome.ok() ? project_json(project) : failure_json(outcome)) << "\n";
     }
     return 0;
 }

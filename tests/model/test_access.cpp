@@ -101,6 +101,7 @@ TEST_CASE(refused_edits_leave_the_element_unchanged) {
         {ElementType::Pump, "PU1", "CURVE", "", Status::BadValue},
         {ElementType::Pump, "PU1", "CURVE", "NOPE", Status::UnknownCurve},
         {ElementType::Pipe, "P1", "STATUS", "2", Status::BadValue},
+        {ElementType::Pipe, "P1", "LENGTH", "0", Status::BadValue},
         {ElementType::Pipe, "P1", "CV", "0.5", Status::BadValue},
         {ElementType::Junction, "J1", "PATTERN", "NOPE", Status::UnknownPattern},
         {ElementType::Valve, "V1", "VALVE_TYPE", "XYZ", Status::BadValue},

@@ -1,8 +1,15 @@
 """Saving and reloading through the engine: whatever a command accepts, a save writes in a form
 that reads back to the same model; what could not read back is refused by the command."""
 import string
+import sys
+from pathlib import Path
 
 import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import epanet_reference as epanet  # noqa: E402
+
+EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 
 sim = pytest.importorskip("_pyqulsim2025")
 hypothesis = pytest.importorskip("hypothesis")
@@ -62,3 +69,21 @@ def test_what_could_not_read_back_is_refused(engine, command):
     before = snapshot()
     assert sim.cmd(command) != 0
     assert snapshot() == before
+
+
+def test_default_format_with_every_extension_opens_in_epanet(engine):
+    try:
+        epanet.library()
+    except OSError as exc:
+        pytest.skip(str(exc))
+    looped = EXAMPLES / "looped.inp"
+    assert sim.cmdfile(str(EXAMPLES / "looped_measures.cmd"), f'"{looped}"') == 0
+    assert sim.cmd("SELECT PIPE SMALL WHERE DIAMETER < 150") == 0
+    assert sim.savefile("extended.inp", "") == 0
+    text = (engine / "extended.inp").read_text()
+    for section in ("[DEMAND CODES]", "[ZONES]", "[SELECTIONS]", "[MEASURES]", "[REFDATE]"):
+        assert f"\n;@{section}\n" in text
+    with epanet.Project(engine / "extended.inp") as project:
+        assert project.count(epanet.NODECOUNT) == sim.nbobjects(2)
+        assert project.count(epanet.LINKCOUNT) == sim.nbobjects(1)
+    assert reloads_equal(engine, "")
