@@ -43,10 +43,10 @@ def element_ids(network: str) -> tuple[list[str], list[str], str]:
 def draw(drops: NDArray[np.float32], pipes: list[str], nodes: list[str], unit: str, path: str) -> bool:
     """Writes the figure of the pressure drops; False when matplotlib is not installed."""
     try:
-        import matplotlib
+        import matplotlib  # type: ignore[import-not-found, unused-ignore]
 
         matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
+        import matplotlib.pyplot as plt  # type: ignore[import-not-found, unused-ignore]
     except ImportError:
         return False
     figure, axes = plt.subplots(figsize=(1 + 0.5 * len(nodes), 1 + 0.35 * len(pipes)))

@@ -309,7 +309,10 @@ class BatchResult:
     def to_frame(self) -> Any:
         """A pandas DataFrame indexed by scenario name: `status`, `error`, one column per scalar
         read, and `label[k]` columns for the k-th element of an array read."""
-        import pandas as pd  # type: ignore[import-untyped, unused-ignore]
+        try:
+            import pandas as pd  # type: ignore[import-untyped, unused-ignore]
+        except ImportError as exc:
+            raise ImportError("BatchResult.to_frame needs pandas (pip install pandas)") from exc
 
         columns: dict[str, Any] = {"status": self.status, "error": self.errors}
         for label, values in self.values.items():

@@ -23,6 +23,14 @@ import declarations  # noqa: E402
 MODULES = ("_pyqulsim2025", "_pyqulutl")
 
 
+def stubbed_modules():
+    """The two modules, and every other binding module whose stubs are installed beside them."""
+    spec = importlib.util.find_spec("_pyqulsim2025")
+    folder = os.path.dirname(spec.origin) if spec and spec.origin else ""
+    others = [n[: -len("-stubs")] for n in os.listdir(folder) if n.endswith("-stubs")] if folder else []
+    return sorted(set(MODULES) | set(others))
+
+
 def run_tool(*args):
     """Runs a script of tools/ in a child process."""
     return subprocess.run([sys.executable, *args], capture_output=True, text=True, cwd=ROOT)
@@ -95,7 +103,7 @@ def test_generator_refuses_a_missing_or_unknown_line(tmp_path, change, named):
     assert result.returncode != 0 and named in result.stderr
 
 
-@pytest.fixture(scope="module", params=MODULES)
+@pytest.fixture(scope="module", params=stubbed_modules())
 def stub(request, tmp_path_factory):
     """Module, installed stub text and freshly generated stub text."""
     module = pytest.importorskip(request.param)
