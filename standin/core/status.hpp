@@ -31,6 +31,7 @@ enum class Status : int {
     SolverFailure = 804,
     Unbalanced = 805,
     Disconnected = 806,
+    LinkInvalid = 807,
     OutOfMemory = 901,
     InternalError = 902,
     NullArgument = 903,

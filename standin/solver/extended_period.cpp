@@ -107,8 +107,8 @@ void Simulation::advance_tanks(std::int64_t dt) {
     for (std::size_t t = 0; t < net_.tanks.size(); ++t) {
         const Tank &tank = net_.tanks[t];
         const double q = s.node_demand[tank.node];
-        if (std::abs(q) <= 1e-6)
-            continue;
+        if (tank.area <= 0.0 || std::abs(q) <= 1e-6)
+            continue; // a tank without area keeps its level, as a reservoir
         double &v = s.tank_volume[t];
         v += q * static_cast<double>(dt);
         if (v + q >= tank.vmax)
