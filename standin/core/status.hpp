@@ -32,6 +32,7 @@ enum class Status : int {
     SolverFailure = 804,
     Unbalanced = 805,
     Disconnected = 806,
+    LinkInvalid = 807,
     NoResults = 811,
     StepOutOfRange = 812,
     NoShearLaw = 813,

@@ -107,8 +107,8 @@ void Simulation::advance_tanks(std::int64_t dt) {
     for (std::size_t t = 0; t < net_.tanks.size(); ++t) {
         const Tank &tank = net_.tanks[t];
         const double q = s.node_demand[tank.node];
-        if (std::abs(q) <= 1e-6)
-            continue;
+        if (tank.area <= 0.0 || std::abs(q) <= 1e-6)
+            continue; // a tank without area keeps its level, as a reservoir
         double &v = s.tank_volume[t];
         v += q * static_cast<double>(dt);
         if (v + q >= tank.vmax)
@@ -153,8 +153,23 @@ std::int64_t Simulation::next_step(std::int64_t t, std::int64_t report_time) {
     return dt;
 }
 
+// True when the set of closed links differs from the one of the last call (or at the first call),
+// so that the connectivity is searched again only when it can have changed. Demands that
+// appear at cut-off junctions with unchanged statuses go unnoticed until a status changes.
+bool Simulation::closed_links_changed() {
+    bool changed = closed_.empty();
+    closed_.resize(net_.links);
+    for (std::size_t k = 0; k < net_.links; ++k) {
+        const bool closed = is_closed(state_.status[k]);
+        changed |= closed != closed_[k];
+        closed_[k] = closed;
+    }
+    return changed;
+}
+
 RunOutcome Simulation::run(const Observer &observe) {
     initialise();
+    closed_.clear();
     RunOutcome out;
     std::int64_t t = 0;
     std::int64_t report_time = net_.times.report_step;
@@ -165,7 +180,7 @@ RunOutcome Simulation::run(const Observer &observe) {
         out.total_trials += solved.trials;
         ++out.solutions;
         observe(t, state_, solved);
-        if (out.first_cut_off < 0)
+        if (out.first_cut_off < 0 && closed_links_changed())
             if (const auto cut_off = cut_off_junctions(net_, state_); !cut_off.empty()) {
                 out.first_cut_off = t;
                 out.cut_off_junction = cut_off.front();

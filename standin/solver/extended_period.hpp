@@ -45,10 +45,12 @@ private:
     void limit_step_by_tanks(std::int64_t &dt) const;
     void advance_tanks(std::int64_t dt);
     std::int64_t step_with_rules(std::int64_t t, std::int64_t dt);
+    bool closed_links_changed();
 
     const NetworkView &net_;
     HydraulicState state_;
     GgaSolver solver_;
+    std::vector<bool> closed_; // closed links at the last connectivity search
 };
 
 } // namespace pyqul::solver

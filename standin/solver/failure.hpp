@@ -10,6 +10,7 @@ enum class FailureKind {
     BadPumpCurve,   // a head curve that gives no valid pump
     NoPumpCurve,    // a pump with neither head curve nor power
     BadCurve,       // a volume or head-loss curve that is missing or unusable
+    BadLink,        // a pipe or valve whose size or roughness is not positive
     IllConditioned, // the system of equations could not be solved at a node
 };
 

@@ -296,6 +296,9 @@ private:
                 valve_state(link, type, status, setting);
                 break;
             }
+            if (link.kind != model::LinkKind::Pump &&
+                !(d > 0.0 && (link.kind == model::LinkKind::Valve || (link.length > 0.0 && link.roughness > 0.0))))
+                throw Failure(FailureKind::BadLink, "link '" + link.id + "'");
             v_.type.push_back(type);
             v_.diameter.push_back(d);
             v_.length.push_back(link.length / u.length);

@@ -3,6 +3,7 @@
 
 #include "solver/curves.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -114,7 +115,7 @@ Coefficients pump(double q, const Pump &p, double s, const Curve *curve, const U
         const Segment seg = segment_at(*curve, a / s * units.flow);
         const double h0 = seg.h0 / units.length;
         const double r = seg.r * units.flow / units.length;
-        return from({-h0 * s * s - r * s * q, -r * s});
+        return from({-h0 * s * s - r * s * q, std::max(-r * s, csmall)}); // a vertical segment stays finite
     }
     case PumpKind::ConstantPower: {
         const double r = p.r * s * s * s;

@@ -65,6 +65,8 @@ public:
     // Opens a new step at `seconds`, zero-filled; returns its position. The writer then fills
     // it through the mutable views below.
     std::size_t append_step(std::int64_t seconds) {
+        if (times_.size() == times_.capacity())
+            reserve_steps(times_.size() + times_.size() / 4 + 8); // grows by a quarter, not double
         times_.push_back(seconds);
         for (auto &block : node_values_) block.resize(block.size() + nodes_, 0.0f);
         for (auto &block : link_values_) block.resize(block.size() + links_, 0.0f);

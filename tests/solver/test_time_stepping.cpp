@@ -94,14 +94,31 @@ TEST_CASE(time_controls_cut_steps_and_rules_act_at_rule_steps) {
     CHECK(std::abs(ruled[3].tank_head - 103.0) < 1e-5);
 }
 
-TEST_CASE(unusable_pumps_are_refused_before_the_run) {
-    const std::string pump = "[JUNCTIONS]\n J1 0 1\n[RESERVOIRS]\n R 10\n[PUMPS]\n PU R J1 HEAD C\n"
-                             "[CURVES]\n C 0 100\n C 10 120\n";
-    bool refused = false;
-    try {
-        solver::view_of(pyqul::model::parse_inp(pump, "test"));
-    } catch (const solver::Failure &failure) {
-        refused = failure.kind() == solver::FailureKind::BadPumpCurve;
+TEST_CASE(unusable_elements_are_refused_before_the_run) {
+    const std::string head = "[JUNCTIONS]\n J1 0 1\n[RESERVOIRS]\n R 10\n";
+    const std::pair<std::string, solver::FailureKind> cases[] = {
+        {head + "[PUMPS]\n PU R J1 HEAD C\n[CURVES]\n C 0 100\n C 10 120\n", solver::FailureKind::BadPumpCurve},
+        {head + "[PUMPS]\n PU R J1 HEAD C\n[CURVES]\n C 0 100\n C 10 80\n C 20 90\n", solver::FailureKind::BadPumpCurve},
+        {head + "[PUMPS]\n PU R J1 SPEED 1\n", solver::FailureKind::NoPumpCurve},
+        {head + "[PIPES]\n P R J1 100 0 100\n", solver::FailureKind::BadLink},
+        {head + "[PIPES]\n P R J1 0 10 100\n", solver::FailureKind::BadLink},
+    };
+    for (const auto &[text, kind] : cases) {
+        bool refused = false;
+        try {
+            solver::view_of(pyqul::model::parse_inp(text, "test"));
+        } catch (const solver::Failure &failure) {
+            refused = failure.kind() == kind;
+        } catch (const std::exception &) {
+            refused = true; // the model itself refused the element
+        }
+        CHECK(refused);
     }
-    CHECK(refused);
+}
+
+TEST_CASE(a_tank_without_area_keeps_its_level) {
+    const auto r = run(network("").replace(network("").find("67.70275002573076"), 17, "0"));
+    REQUIRE(r.size() > 2);
+    for (const auto &s : r)
+        CHECK_EQ(s.tank_head, 105.5);
 }
