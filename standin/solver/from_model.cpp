@@ -101,8 +101,8 @@ HydraulicOptions options_of(const model::Settings &settings, const Units &units,
     return o;
 }
 
-// Time options with EPANET's relations between them. The model keeps a rule step of 360 s
-// when none was given, which stands for a tenth of the hydraulic step.
+// Time options with EPANET's relations between them; the model derives the quality and rule
+// steps that a file leaves out.
 TimeOptions times_of(const model::Times &t) {
     TimeOptions o;
     o.duration = std::max<std::int64_t>(0, t.duration);
@@ -113,17 +113,9 @@ TimeOptions times_of(const model::Times &t) {
     o.pattern_start = t.pattern_start;
     o.report_start = t.report_start > o.duration ? 0 : t.report_start;
     o.clock_start = t.start_clocktime % 86400;
-    const bool rule_step_given = t.rule_step > 0 && !(t.rule_step == 360 && o.hydraulic_step != 3600);
-    o.rule_step = rule_step_given ? t.rule_step : o.hydraulic_step / 10;
+    o.rule_step = t.rule_step > 0 ? t.rule_step : o.hydraulic_step / 10;
     o.rule_step = std::max<std::int64_t>(1, std::min(o.rule_step, o.hydraulic_step));
     return o;
-}
-
-// Seconds of a control or premise time as EPANET reads it: hours as a double, truncated.
-std::int64_t truncated_seconds(std::int64_t seconds) {
-    const double hours = static_cast<double>(seconds / 3600) + static_cast<double>(seconds % 3600 / 60) / 60.0 +
-                         static_cast<double>(seconds % 60) / 3600.0;
-    return static_cast<std::int64_t>(std::floor(3600.0 * hours));
 }
 
 // Builds the view step by step; every lookup by identifier goes through the model's registries.
@@ -290,6 +282,8 @@ private:
                 status = setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
                 break;
             case model::LinkKind::Valve:
+                if (link.valve_type == model::ValveType::PCV)
+                    throw Failure(FailureKind::Unsupported, "positional control valve '" + link.id + "'");
                 type = valve_type(link.valve_type);
                 resistance = csmall;
                 km = d > 0.0 ? minor_loss_factor * (link.minor_loss + extra) / std::pow(d, 4) : 0.0;
@@ -319,6 +313,7 @@ private:
         case model::ValveType::FCV: return LinkType::FCV;
         case model::ValveType::TCV: return LinkType::TCV;
         case model::ValveType::GPV: return LinkType::GPV;
+        case model::ValveType::PCV: break; // refused before
         }
         return LinkType::TCV;
     }
@@ -476,11 +471,11 @@ private:
             }
             case model::ControlTrigger::Time:
                 s.kind = ControlKind::Timer;
-                s.time = truncated_seconds(c.seconds);
+                s.time = c.seconds; // the model keeps them truncated, as EPANET reads them
                 break;
             case model::ControlTrigger::ClockTime:
                 s.kind = ControlKind::TimeOfDay;
-                s.time = truncated_seconds(c.seconds) % 86400;
+                s.time = c.seconds % 86400;
                 break;
             }
             v_.controls.push_back(s);
@@ -523,9 +518,9 @@ private:
             r.variable = a == "STATUS" ? RuleVariable::Status : a == "SETTING" ? RuleVariable::Setting : RuleVariable::Flow;
         }
         if (r.variable == RuleVariable::Time)
-            r.value = static_cast<double>(truncated_seconds(model::parse_duration(words)));
+            r.value = static_cast<double>(model::parse_duration(words, model::TimeRounding::Down));
         else if (r.variable == RuleVariable::ClockTime)
-            r.value = static_cast<double>(truncated_seconds(model::parse_clocktime(words)) % 86400);
+            r.value = static_cast<double>(model::parse_clocktime(words, model::TimeRounding::Down) % 86400);
         else if (r.variable == RuleVariable::Status)
             r.status = status_word(words.at(0));
         else
