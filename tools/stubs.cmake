@@ -9,7 +9,11 @@ function(pyqul_add_stubs name)
   endif()
   set(library_folders)
   foreach(library IN LISTS ARGN)
-    list(APPEND library_folders $<TARGET_FILE_DIR:${library}>)
+    # A user's engine linked by name alone (an interface target) has no file of its own here.
+    get_target_property(type ${library} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND library_folders $<TARGET_FILE_DIR:${library}>)
+    endif()
   endforeach()
   set(folder ${CMAKE_BINARY_DIR}/stubs)
   add_custom_command(TARGET ${name} POST_BUILD
