@@ -1,13 +1,12 @@
-"""Scalar and text conversion of arguments, and the interpreter parser's messages."""
+"""Scalar and text conversion of arguments, and the interpreter parser's messages, which carry
+the name of the module under test."""
 import sys
 
 import numpy as np
 import pytest
 
-import _pyqulsim2025 as sim
-
-BATCH = "_pyqulsim2025.batchmode() 1st argument (batch) can't be converted to int"
-FOLDER = "string_from_pyobj failed in converting 1st argument`folder' of _pyqulsim2025.cwfold to C string"
+BATCH = "{module}.batchmode() 1st argument (batch) can't be converted to int"
+FOLDER = "string_from_pyobj failed in converting 1st argument`folder' of {module}.cwfold to C string"
 
 
 # Positional calls take each routine's own fast entry; keyword calls the generic call core.
@@ -43,7 +42,7 @@ class Indexable:
     (np.float32(2.5), 2), (Indexable(), 42), (2147483647, 2147483647),
 ])
 @style
-def test_integer_argument_reaches_the_engine_converted(probe, call_style, value, expected):
+def test_integer_argument_reaches_the_engine_converted(sim, probe, call_style, value, expected):
     STYLES[call_style](sim.batchmode, "batch", value)
     assert received(probe, "SetBatchMode") == {"batch": expected}
 
@@ -61,14 +60,14 @@ def test_integer_argument_reaches_the_engine_converted(probe, call_style, value,
     ({}, TypeError, BATCH),
 ])
 @style
-def test_integer_argument_failures_make_no_engine_call(probe, call_style, value, error, message):
+def test_integer_argument_failures_make_no_engine_call(sim, probe, call_style, value, error, message):
     with pytest.raises(error) as info:
         STYLES[call_style](sim.batchmode, "batch", value)
-    assert type(info.value) is error and str(info.value) == message
+    assert type(info.value) is error and str(info.value) == message.format(module=sim.__name__)
     assert probe.calls() == []
 
 
-def test_self_containing_sequence_fails_instead_of_looping(probe):
+def test_self_containing_sequence_fails_instead_of_looping(sim, probe):
     loop = []
     loop.append(loop)
     with pytest.raises(TypeError, match=r"\(batch\) can't be converted to int"):
@@ -83,7 +82,7 @@ def test_self_containing_sequence_fails_instead_of_looping(probe):
     (b"x" * 5000, b"x" * 5000),
 ])
 @style
-def test_text_argument_reaches_the_engine_blank_filled(probe, call_style, value, expected):
+def test_text_argument_reaches_the_engine_blank_filled(sim, probe, call_style, value, expected):
     STYLES[call_style](sim.cwfold, "folder", value)
     assert received(probe, "cChangeWorkFolder")["folder"] == expected
 
@@ -93,46 +92,46 @@ def test_text_argument_reaches_the_engine_blank_filled(probe, call_style, value,
     (np.arange(6, dtype=np.int8).reshape(2, 3)[:, ::2], ValueError),
 ])
 @style
-def test_text_argument_failures_make_no_engine_call(probe, call_style, value, error):
+def test_text_argument_failures_make_no_engine_call(sim, probe, call_style, value, error):
     with pytest.raises(error) as info:
         STYLES[call_style](sim.cwfold, "folder", value)
-    assert str(info.value) == FOLDER
+    assert str(info.value) == FOLDER.format(module=sim.__name__)
     assert probe.calls() == []
 
 
-def test_text_from_an_object_whose_str_fails(probe):
+def test_text_from_an_object_whose_str_fails(sim, probe):
     class Broken:
         def __str__(self):
             raise KeyError("no text")
 
     with pytest.raises(KeyError) as info:
         sim.cwfold(Broken())
-    assert info.value.args == (FOLDER,)
+    assert info.value.args == (FOLDER.format(module=sim.__name__),)
     assert probe.calls() == []
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: sim.batchmode(), "_pyqulsim2025.batchmode() missing required argument 'batch' (pos 1)"),
-    (lambda: sim.batchmode(1, 2), "_pyqulsim2025.batchmode() takes at most 1 argument (2 given)"),
-    (lambda: sim.batchmode(1, batch=2), "_pyqulsim2025.batchmode() takes at most 1 argument (2 given)"),
-    (lambda: sim.batchmode(bat=1), "_pyqulsim2025.batchmode() missing required argument 'batch' (pos 1)"),
-    (lambda: sim.inivto(1), "_pyqulsim2025.inivto() takes at most 0 arguments (1 given)"),
-    (lambda: sim.inivtofld(other=1), invalid_keyword("_pyqulsim2025.inivtofld", "other")),
+    (lambda sim: sim.batchmode(), "{module}.batchmode() missing required argument 'batch' (pos 1)"),
+    (lambda sim: sim.batchmode(1, 2), "{module}.batchmode() takes at most 1 argument (2 given)"),
+    (lambda sim: sim.batchmode(1, batch=2), "{module}.batchmode() takes at most 1 argument (2 given)"),
+    (lambda sim: sim.batchmode(bat=1), "{module}.batchmode() missing required argument 'batch' (pos 1)"),
+    (lambda sim: sim.inivto(1), "{module}.inivto() takes at most 0 arguments (1 given)"),
+    (lambda sim: sim.inivtofld(other=1), invalid_keyword("{module}.inivtofld", "other")),
 ])
-def test_wrong_arguments_raise_the_interpreter_parser_message(probe, call, message):
+def test_wrong_arguments_raise_the_interpreter_parser_message(sim, probe, call, message):
     with pytest.raises(TypeError) as info:
-        call()
-    assert str(info.value) == message
+        call(sim)
+    assert str(info.value) == message.format(module=sim.__name__)
     assert probe.calls() == []
 
 
-def test_keyword_and_positional_calls_agree(probe):
+def test_keyword_and_positional_calls_agree(sim, probe):
     sim.batchmode(batch=4)
     sim.batchmode(4)
     assert probe.calls() == [("SetBatchMode", {"batch": 4})] * 2
 
 
-def test_repeated_failing_calls_leak_no_references(probe, code):
+def test_repeated_failing_calls_leak_no_references(sim, probe, code):
     code(20150610)
     tval = np.array([1.0, 2.0], dtype=np.float32)
     dval = [1.0, 2.0, 3.0]
