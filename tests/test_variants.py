@@ -82,9 +82,9 @@ linux_tools = pytest.mark.skipif(not sys.platform.startswith("linux") or shutil.
 @pytest.mark.parametrize("module", sorted(LEVELS))
 def test_module_and_its_engine_share_exactly_the_calls_of_its_level(module):
     probe = pytest.importorskip("pyqul.probe")
+    if not pathlib.Path(probe.library_path(DEFAULT_MODULE)).is_file():
+        pytest.skip("built against a real engine library")
     engine = pathlib.Path(probe.library_path(module))
-    if not engine.is_file():
-        pytest.skip(f"no stand-in engine build at {engine}")
     level = LEVELS[module]
     version = f"PYQUL_ENGINE_{level}"
     exported = dynamic_symbols(engine, "--defined-only")

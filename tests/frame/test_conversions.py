@@ -146,3 +146,20 @@ def test_repeated_failing_calls_leak_no_references(sim, probe, code):
             sim.batchmode(None)
     assert (sys.getrefcount(tval), sys.getrefcount(text), sys.getrefcount(dval)) == before
     assert probe.calls() == []
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda sim: sim.setdensity([10.0, 20.0], [1.0, 2.0, 3.0, 4.0, 5.0]), ValueError,
+     "{module}.{module}.setdensity: failed to create array from the 2nd argument `dval` -- 0-th dimension must be "
+     "fixed to 2 but got 5"),
+    (lambda sim: sim.setdensity([10.0, 20.0, 30.0], [1.0, 2.0], nbval=2), "module error",
+     "(shape(tval, 0) == nbval) failed for 1st keyword nbval: setdensity:nbval=2"),
+])
+def test_array_failures_carry_the_module_name_and_error_object(sim, probe, code, call, error, message):
+    code(20150610)
+    if error == "module error":
+        error = vars(sim)[f"_{sim.__name__}_error"]
+    with pytest.raises(error) as info:
+        call(sim)
+    assert type(info.value) is error and str(info.value) == message.format(module=sim.__name__)
+    assert probe.calls() == []
