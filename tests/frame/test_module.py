@@ -195,7 +195,7 @@ def test_getcalind_takes_a_rank_from_level_2022(sim, level, probe):
 def test_routine_object_attributes(sim):
     routine = sim.inivto
     assert routine.__name__ == "function inivto"
-    assert "__doc__" not in routine.__dict__  # built on first access, then kept
+    routine.__dict__.pop("__doc__", None)  # other tests may have read it: built on access, then kept
     doc = routine.__doc__
     assert routine.__dict__["__doc__"] is doc and routine.__doc__ is doc
     pointer = routine._cpointer
