@@ -46,9 +46,10 @@ SIDES = ["ours", "bare", "bare type", "f2py"]
 
 
 def engine_folder():
-    import pyqul
+    """Folder of the engine build that `_pyqulsim2025` loads."""
+    from pyqul import probe
 
-    return pathlib.Path(pyqul.__file__).parent / "engine"
+    return pathlib.Path(probe.library_path("_pyqulsim2025")).parent
 
 
 def compile_module(folder, name, sources, includes=()):

@@ -1,11 +1,41 @@
-"""Shared fixtures: the binding module, the engine probe, and a known build date code."""
+"""Shared fixtures: the binding module under test, the engine probe, and a known build date code."""
+import importlib
+
 import pytest
+
+from variant_modules import DEFAULT_MODULE, LEVELS
+
+
+def pytest_addoption(parser):
+    parser.addoption("--pyqul-module", default=DEFAULT_MODULE, choices=sorted(LEVELS),
+                     help="the binding module that the frame tests run on (one per process: modules of one "
+                          "engine library name and different levels cannot share a process)")
+
+
+@pytest.fixture(scope="session")
+def module_name(request):
+    """Name of the binding module under test."""
+    return request.config.getoption("--pyqul-module")
+
+
+@pytest.fixture(scope="session")
+def level(module_name):
+    """Feature level of the binding module under test."""
+    return LEVELS[module_name]
+
+
+@pytest.fixture(scope="session")
+def sim(module_name):
+    """The binding module under test."""
+    return importlib.import_module(module_name)
 
 
 @pytest.fixture
-def probe():
-    """The engine probe, recording from a clean state; skipped without our stand-in engine."""
+def probe(module_name):
+    """The engine probe on the engine of the module under test, recording from a clean state;
+    skipped without our stand-in engine."""
     probe = pytest.importorskip("pyqul.probe")
+    probe.use(module_name)
     try:
         probe.reset()
     except OSError as exc:  # built against a real engine library: there is no probe
@@ -16,9 +46,8 @@ def probe():
 
 
 @pytest.fixture
-def code():
+def code(sim):
     """Sets the build date code for a test and restores it afterwards."""
-    sim = pytest.importorskip("_pyqulsim2025")
     saved = int(sim.pyqulsim.vers_quldll)
 
     def set_code(value):
@@ -26,4 +55,3 @@ def code():
 
     yield set_code
     sim.pyqulsim.vers_quldll = saved
-

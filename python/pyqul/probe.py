@@ -21,9 +21,9 @@ __all__ = [
 NODE_QUANTITIES = ("head", "pressure", "demand", "demand_deficit", "level", "volume", "quality")
 LINK_QUANTITIES = ("flow", "velocity", "headloss", "status", "setting", "energy", "quality")
 
-DEFAULT_ENGINE = "VtoWin32"
+DEFAULT_MODULE = "_pyqulsim2025"
 
-_engine = DEFAULT_ENGINE
+_module = DEFAULT_MODULE
 _libraries: dict = {}  # path -> loaded library, so that switching back finds the same object
 
 
@@ -31,27 +31,34 @@ class ProbeError(AssertionError):
     """An answer did not fit the engine call that used it."""
 
 
-def library_path(engine: str | None = None) -> str:
-    """Path of the engine library `engine` (default: the one in use) as installed with pyqul.
+def library_path(module: str | None = None) -> str:
+    """Path of the engine library that binding module `module` (default: the one in use) loads.
 
-    Windows keeps the DLL beside the binding modules, in the folder that holds the pyqul
-    package; other systems keep it in pyqul/engine. A name holding a path separator is
-    taken as the path itself.
+    Each binding module has its own build of the stand-in engine, in pyqul/engine/<module>
+    (on Windows the DLL is beside the binding modules, under the default module's engine
+    name). A name holding a path separator is taken as the path itself.
     """
-    engine = engine or _engine
-    if os.sep in engine or (os.altsep and os.altsep in engine):
-        return engine
+    module = module or _module
+    if os.sep in module or (os.altsep and os.altsep in module):
+        return module
     package = os.path.dirname(os.path.abspath(__file__))
     if sys.platform == "win32":
-        return os.path.join(os.path.dirname(package), engine + ".dll")
+        return os.path.join(os.path.dirname(package), "VtoWin32.dll")
+    folder = os.path.join(package, "engine", module)
     suffix = ".dylib" if sys.platform == "darwin" else ".so"
-    return os.path.join(package, "engine", "lib" + engine + suffix)
+    found = sorted(name for name in os.listdir(folder) if name.endswith(suffix)) if os.path.isdir(folder) else []
+    return os.path.join(folder, found[0] if len(found) == 1 else "lib?" + suffix)
 
 
-def use(engine: str = DEFAULT_ENGINE) -> str:
-    """Selects the engine library the probe talks to (for example "Quillon_SIM"); returns its path."""
-    global _engine
-    _engine = engine
+def use(module: str = DEFAULT_MODULE) -> str:
+    """Selects the engine build the probe talks to: that of binding module `module` (for example
+    "_pyqulsim2023"), or the library at a path; returns its path.
+
+    Only one build of an engine library name can serve binding modules in a process: the probe
+    of another build of that name sees none of their calls.
+    """
+    global _module
+    _module = module
     return library_path()
 
 

@@ -73,6 +73,7 @@ PYQUL_ENGINE_FN(int, cSetIndCal)(float *seuilb, float *seuiln, float *seuilr) {
 // to 4 bad), both 0 while there is nothing simulated to compare (no results, or an attribute
 // that no simulation keeps). *rank_bn picks the element's series (0 its first). 401, 301/302
 // and 311 for an unknown type, element or rank.
+#if PYQUL_FEATURE_LEVEL >= 2022
 PYQUL_ENGINE_FN(int, GetIndCal)(int *typelt, char *sid, int *rank_bn, float *val, int *ival, int len_sid) {
     return probe::route<int>(
         "GetIndCal",
@@ -87,6 +88,22 @@ PYQUL_ENGINE_FN(int, GetIndCal)(int *typelt, char *sid, int *rank_bn, float *val
             return rate_element(*typelt, text_arg(sid, len_sid), *rank_bn, val, ival);
         });
 }
+#else
+// Before level 2022 the call takes no rank and rates the element's first series.
+PYQUL_ENGINE_FN(int, GetIndCal)(int *typelt, char *sid, float *val, int *ival, int len_sid) {
+    return probe::route<int>(
+        "GetIndCal",
+        [&] {
+            return probe::Params{probe::value("typelt", typelt), probe::text("sid", sid, len_sid),
+                                 probe::value("val", val), probe::value("ival", ival)};
+        },
+        [&] {
+            if (typelt == nullptr)
+                return code(Status::NullArgument);
+            return rate_element(*typelt, text_arg(sid, len_sid), 0, val, ival);
+        });
+}
+#endif
 
 // Writes the summary of the last inverse-problem run; zeros while none has run.
 PYQUL_ENGINE_FN(int, Retrova_Summary)(int *iter, int *iter100, float *fobjmin, float *fobj100, float *fobj0,
@@ -110,6 +127,7 @@ PYQUL_ENGINE_FN(int, Retrova_Summary)(int *iter, int *iter100, float *fobjmin, f
         });
 }
 
+#if PYQUL_FEATURE_LEVEL >= 2022
 // The number of calibration variables of a type (its two characters, trailing blanks dropped).
 PYQUL_ENGINE_FN(int, Retrova_Var_Type_Count)(char *stype, int len_stype) {
     return probe::route<int>(
@@ -135,5 +153,6 @@ PYQUL_ENGINE_FN(int, Retrova_Variable)(char *vtype, int *vpos, int *num, float *
             return code(variable ? model::Status::Ok : model::Status::BadElementNumber);
         });
 }
+#endif
 
 } // extern "C"

@@ -104,6 +104,7 @@ PYQUL_ENGINE_FN(int, GetAttr)(int *isym, char *sout, int len_sout) {
         });
 }
 
+#if PYQUL_FEATURE_LEVEL >= 2023
 PYQUL_ENGINE_FN(int, GetAttrLongName)(int *isym, int *ln, char *sout, int len_sout) {
     return probe::route<int>(
         "GetAttrLongName",
@@ -117,6 +118,7 @@ PYQUL_ENGINE_FN(int, GetAttrLongName)(int *isym, int *ln, char *sout, int len_so
             return answer_keyword(attribute_word(isym, true), ln, sout, len_sout, unknown_attribute);
         });
 }
+#endif
 
 // The index of an attribute keyword or long name (any case); 0 when there is none.
 PYQUL_ENGINE_FN(short, GetIndexAttr)(char *attr, int len_attr) {

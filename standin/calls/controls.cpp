@@ -14,6 +14,8 @@ using namespace pyqul::standin;
 namespace model = pyqul::model;
 using walk::put;
 
+// The controls walks exist from level 2022 on.
+#if PYQUL_FEATURE_LEVEL >= 2022
 extern "C" {
 
 // Opens the walk over the simple controls of a category (ALL, NODE, TIME, CLOCKTIME) and
@@ -208,3 +210,4 @@ PYQUL_ENGINE_FN(int, GetControlEntity_Data)(int *len_apps, int *len_combs, int *
 }
 
 } // extern "C"
+#endif

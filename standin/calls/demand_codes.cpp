@@ -124,6 +124,7 @@ PYQUL_ENGINE_FN(int, GetNextCodeCSMNodeCount)(char *code_out, float *demand, int
         });
 }
 
+#if PYQUL_FEATURE_LEVEL >= 2025
 // Writes the model's pressure-dependent demand settings (see PressureDemand).
 PYQUL_ENGINE_FN(int, Get_CSM_Pres)(int *etat, int *law, char *slaw, float *exponent, float *p0, float *p1,
                                    int *fabove, int *fdepth, int len_slaw) {
@@ -165,5 +166,6 @@ PYQUL_ENGINE_FN(int, Get_Code_CSMP_Status)(char *code_in, int *status_out, int l
             return code(Status::Ok);
         });
 }
+#endif
 
 } // extern "C"

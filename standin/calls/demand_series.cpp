@@ -102,6 +102,7 @@ PYQUL_ENGINE_FN(int, TSDemand)(char *scode, int *nbval, float *vec_tim, float *v
         [&] { return write_demands(text_arg(scode, len_scode), {}, nbval, vec_tim, vec_val, mode); });
 }
 
+#if PYQUL_FEATURE_LEVEL >= 2021
 // As NBTSDemand, over the junctions of a zone (every junction for the empty zone).
 PYQUL_ENGINE_FN(int, NBTSDemandCZ)(char *scode, char *szone, int *nbval, int len_scode, int len_szone) {
     return probe::route<int>(
@@ -129,6 +130,7 @@ PYQUL_ENGINE_FN(int, TSDemandCZ)(char *scode, char *szone, int *nbval, float *ve
                                  mode);
         });
 }
+#endif
 
 // Writes to *nbval the number of points of a device series (the stored steps).
 PYQUL_ENGINE_FN(int, NBTSDevice)(char *sid, char *sattr, int *nbval, int len_sid, int len_sattr) {

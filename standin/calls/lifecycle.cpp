@@ -21,9 +21,11 @@ PYQUL_ENGINE_FN(int, VBOpenVorteloFld)(char *folder, int len_folder) {
         [&] { return engine().open(text_arg(folder, len_folder)); }, probe::Role::Open);
 }
 
+#if PYQUL_FEATURE_LEVEL >= 2022
 PYQUL_ENGINE_FN(int, VersionVortelo)(void) {
     return probe::route<int>("VersionVortelo", [] { return probe::Params{}; }, [] { return engine_version; });
 }
+#endif
 
 PYQUL_ENGINE_FN(int, VBCloseVortelo)(void) {
     return probe::route<int>("VBCloseVortelo", [] { return probe::Params{}; }, [] {

@@ -16,6 +16,8 @@ using namespace pyqul::standin;
 namespace model = pyqul::model;
 using walk::put;
 
+// The list-valued attributes exist from level 2022 on.
+#if PYQUL_FEATURE_LEVEL >= 2022
 namespace {
 
 // Chooses the list of attribute sattr of link or tank sid for the next fill and writes its
@@ -56,6 +58,7 @@ probe::Params fill_params(int *vec_size, int *nbval, float *vx, float *vy) {
 }
 
 } // namespace
+#endif
 
 extern "C" {
 
@@ -100,6 +103,7 @@ PYQUL_ENGINE_FN(int, GetWQData)(int *nvecx, int *nvec, float *tvec, float *cvec,
         });
 }
 
+#if PYQUL_FEATURE_LEVEL >= 2022
 // Chooses a list-valued attribute of a link (CURVE, PATTERN) and writes its number of pairs.
 PYQUL_ENGINE_FN(int, LinkVectLenByID)(char *sid, char *sattr, int *nbval, int len_sid, int len_sattr) {
     return probe::route<int>(
@@ -127,7 +131,9 @@ PYQUL_ENGINE_FN(int, TankVectByID)(int *vec_size, int *nbval, float *vx, float *
         "TankVectByID", [&] { return fill_params(vec_size, nbval, vx, vy); },
         [&] { return fill_list(engine().result_cursor().tank_list, vec_size, nbval, vx, vy); });
 }
+#endif
 
+#if PYQUL_FEATURE_LEVEL >= 2025
 // Loads the stored step at 1-based position *kbin; *ierr 0, NoResults or StepOutOfRange.
 // The results keep no incidents, so *bincidents changes nothing.
 PYQUL_ENGINE_FN(int, Get_HResults_AtPos)(int *kbin, int *bincidents, int *ierr) {
@@ -178,5 +184,6 @@ PYQUL_ENGINE_FN(int, Get_HResults_AtPos_Extra)(int *user_time_step, float *time_
             return code(Status::Ok);
         });
 }
+#endif
 
 } // extern "C"

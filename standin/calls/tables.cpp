@@ -63,6 +63,7 @@ PYQUL_ENGINE_FN(int, GetNextTableEntry)(char *item, int *ncount, int *lnitem, in
         });
 }
 
+#if PYQUL_FEATURE_LEVEL >= 2022
 // Opens the walk over a value table (PATTERNS or CURVES): *nbc entries, *nbval the largest
 // number of values of an entry. Another name gives 310 with both 0.
 PYQUL_ENGINE_FN(int, GetNbTableValues)(char *table, int *nbc, int *nbval, int len_table) {
@@ -105,6 +106,7 @@ PYQUL_ENGINE_FN(int, GetNextTableValues)(int *len_values, char *item, int *ncoun
             return code(Status::Ok);
         });
 }
+#endif
 
 // Opens the walk over the devices the last simulation found unstable and writes their number.
 PYQUL_ENGINE_FN(int, GetNbSimErrDevice)(int *nbelt) {

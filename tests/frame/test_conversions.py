@@ -1,13 +1,12 @@
-"""Scalar and text conversion of arguments, and the interpreter parser's messages."""
+"""Scalar and text conversion of arguments, and the interpreter parser's messages, which carry
+the name of the module under test."""
 import sys
 
 import numpy as np
 import pytest
 
-import _pyqulsim2025 as sim
-
-BATCH = "_pyqulsim2025.batchmode() 1st argument (batch) can't be converted to int"
-FOLDER = "string_from_pyobj failed in converting 1st argument`folder' of _pyqulsim2025.cwfold to C string"
+BATCH = "{module}.batchmode() 1st argument (batch) can't be converted to int"
+FOLDER = "string_from_pyobj failed in converting 1st argument`folder' of {module}.cwfold to C string"
 
 
 # Positional calls take each routine's own fast entry; keyword calls the generic call core.
@@ -43,7 +42,7 @@ class Indexable:
     (np.float32(2.5), 2), (Indexable(), 42), (2147483647, 2147483647),
 ])
 @style
-def test_integer_argument_reaches_the_engine_converted(probe, call_style, value, expected):
+def test_integer_argument_reaches_the_engine_converted(sim, probe, call_style, value, expected):
     STYLES[call_style](sim.batchmode, "batch", value)
     assert received(probe, "SetBatchMode") == {"batch": expected}
 
@@ -61,14 +60,14 @@ def test_integer_argument_reaches_the_engine_converted(probe, call_style, value,
     ({}, TypeError, BATCH),
 ])
 @style
-def test_integer_argument_failures_make_no_engine_call(probe, call_style, value, error, message):
+def test_integer_argument_failures_make_no_engine_call(sim, probe, call_style, value, error, message):
     with pytest.raises(error) as info:
         STYLES[call_style](sim.batchmode, "batch", value)
-    assert type(info.value) is error and str(info.value) == message
+    assert type(info.value) is error and str(info.value) == message.format(module=sim.__name__)
     assert probe.calls() == []
 
 
-def test_self_containing_sequence_fails_instead_of_looping(probe):
+def test_self_containing_sequence_fails_instead_of_looping(sim, probe):
     loop = []
     loop.append(loop)
     with pytest.raises(TypeError, match=r"\(batch\) can't be converted to int"):
@@ -93,7 +92,7 @@ class Accented:
     (b"x" * 5000, b"x" * 5000),
 ])
 @style
-def test_text_argument_reaches_the_engine_blank_filled(probe, call_style, value, expected):
+def test_text_argument_reaches_the_engine_blank_filled(sim, probe, call_style, value, expected):
     STYLES[call_style](sim.cwfold, "folder", value)
     assert received(probe, "cChangeWorkFolder")["folder"] == expected
 
@@ -105,10 +104,10 @@ def test_text_argument_reaches_the_engine_blank_filled(probe, call_style, value,
     (np.arange(6, dtype=np.int8).reshape(2, 3)[:, ::2], ValueError),
 ])
 @style
-def test_text_argument_failures_make_no_engine_call(probe, call_style, value, error):
+def test_text_argument_failures_make_no_engine_call(sim, probe, call_style, value, error):
     with pytest.raises(error) as info:
         STYLES[call_style](sim.cwfold, "folder", value)
-    assert str(info.value) == FOLDER
+    assert str(info.value) == FOLDER.format(module=sim.__name__)
     assert probe.calls() == []
 
 
@@ -116,39 +115,39 @@ def test_text_argument_failures_make_no_engine_call(probe, call_style, value, er
     b"", b"J", b"J1234567", b"J12345678", b"A" + b" " * 7 + b"B", b"X" + b" " * 40 + b"Y", b"A" * 48,
     b"A" * 47 + b" ", b" " * 8 + b"X", b"AB\0CD", b"AB \0CD", b"A" * 16 + b"\0", b"\0" + b"A" * 47,
 ])
-def test_text_result_loses_its_trailing_blanks_and_ends_at_a_zero_byte(probe, written):
+def test_text_result_loses_its_trailing_blanks_and_ends_at_a_zero_byte(sim, probe, written):
     probe.answer("GetIdElem", ret=len(written) or 1, sid=written)
     padded = written.ljust(48, b" ")
     assert sim.getid(2, 1) == (padded.rstrip(b" ").split(b"\0")[0], len(written) or 1)
 
 
-def test_text_from_an_object_whose_str_fails(probe):
+def test_text_from_an_object_whose_str_fails(sim, probe):
     class Broken:
         def __str__(self):
             raise KeyError("no text")
 
     with pytest.raises(KeyError) as info:
         sim.cwfold(Broken())
-    assert info.value.args == (FOLDER,)
+    assert info.value.args == (FOLDER.format(module=sim.__name__),)
     assert probe.calls() == []
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: sim.batchmode(), "_pyqulsim2025.batchmode() missing required argument 'batch' (pos 1)"),
-    (lambda: sim.batchmode(1, 2), "_pyqulsim2025.batchmode() takes at most 1 argument (2 given)"),
-    (lambda: sim.batchmode(1, batch=2), "_pyqulsim2025.batchmode() takes at most 1 argument (2 given)"),
-    (lambda: sim.batchmode(bat=1), "_pyqulsim2025.batchmode() missing required argument 'batch' (pos 1)"),
-    (lambda: sim.inivto(1), "_pyqulsim2025.inivto() takes at most 0 arguments (1 given)"),
-    (lambda: sim.inivtofld(other=1), invalid_keyword("_pyqulsim2025.inivtofld", "other")),
+    (lambda sim: sim.batchmode(), "{module}.batchmode() missing required argument 'batch' (pos 1)"),
+    (lambda sim: sim.batchmode(1, 2), "{module}.batchmode() takes at most 1 argument (2 given)"),
+    (lambda sim: sim.batchmode(1, batch=2), "{module}.batchmode() takes at most 1 argument (2 given)"),
+    (lambda sim: sim.batchmode(bat=1), "{module}.batchmode() missing required argument 'batch' (pos 1)"),
+    (lambda sim: sim.inivto(1), "{module}.inivto() takes at most 0 arguments (1 given)"),
+    (lambda sim: sim.inivtofld(other=1), invalid_keyword("{module}.inivtofld", "other")),
 ])
-def test_wrong_arguments_raise_the_interpreter_parser_message(probe, call, message):
+def test_wrong_arguments_raise_the_interpreter_parser_message(sim, probe, call, message):
     with pytest.raises(TypeError) as info:
-        call()
-    assert str(info.value) == message
+        call(sim)
+    assert str(info.value) == message.format(module=sim.__name__)
     assert probe.calls() == []
 
 
-def test_keyword_and_positional_calls_agree(probe):
+def test_keyword_and_positional_calls_agree(sim, probe):
     sim.batchmode(batch=4)
     sim.batchmode(4)
     assert probe.calls() == [("SetBatchMode", {"batch": 4})] * 2
@@ -171,7 +170,7 @@ GENCMD = {"mprinc": 1, "mmodul": 2, "word": 3, "scmd": b"go", "extmode": 1}
     lambda f: f(**{Name(name): value for name, value in GENCMD.items()}),
 ], ids=["positional", "keywords", "keywords reversed", "mixed", "mixed in order", "names built at run time",
         "str subclass names"])
-def test_every_way_of_naming_the_arguments_converts_alike(probe, call):
+def test_every_way_of_naming_the_arguments_converts_alike(sim, probe, call):
     call(sim.gencmd)
     assert probe.calls() == [("CmdGen", {"mprinc": 1, "mmodul": 2, "word": 3, "scmd": b"go", "extmode": 1})]
 
@@ -182,25 +181,25 @@ def test_every_way_of_naming_the_arguments_converts_alike(probe, call):
     lambda f: f(1, 2, None, None, None),
     lambda f: f(1, 2, scmd=None, word=None),
 ], ids=["positional", "keywords", "None", "None by keyword"])
-def test_absent_optional_arguments_reach_the_engine_as_zero(probe, call):
+def test_absent_optional_arguments_reach_the_engine_as_zero(sim, probe, call):
     call(sim.gencmd)
     assert probe.calls() == [("CmdGen", {"mprinc": 1, "mmodul": 2, "word": 0, "scmd": b"", "extmode": 0})]
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: sim.gencmd(1, 2, mprinc=1), "argument for _pyqulsim2025.gencmd() given by name ('mprinc') and position (1)"),
-    (lambda: sim.gencmd(mmodul=2), "_pyqulsim2025.gencmd() missing required argument 'mprinc' (pos 1)"),
-    (lambda: sim.gencmd(1, 2, 3, 4, 5, 6), "_pyqulsim2025.gencmd() takes at most 5 arguments (6 given)"),
-    (lambda: sim.gencmd(1, 2, **{"caf\u00e9": 1}), invalid_keyword("_pyqulsim2025.gencmd", "caf\u00e9")),
+    (lambda f: f(1, 2, mprinc=1), "argument for {module}.gencmd() given by name ('mprinc') and position (1)"),
+    (lambda f: f(mmodul=2), "{module}.gencmd() missing required argument 'mprinc' (pos 1)"),
+    (lambda f: f(1, 2, 3, 4, 5, 6), "{module}.gencmd() takes at most 5 arguments (6 given)"),
+    (lambda f: f(1, 2, **{"caf\u00e9": 1}), invalid_keyword("{module}.gencmd", "caf\u00e9")),
 ])
-def test_keyword_calls_that_are_wrong_raise_the_interpreter_parser_message(probe, call, message):
+def test_keyword_calls_that_are_wrong_raise_the_interpreter_parser_message(sim, probe, call, message):
     with pytest.raises(TypeError) as info:
-        call()
-    assert str(info.value) == message
+        call(sim.gencmd)
+    assert str(info.value) == message.format(module=sim.__name__)
     assert probe.calls() == []
 
 
-def test_repeated_failing_calls_leak_no_references(probe, code):
+def test_repeated_failing_calls_leak_no_references(sim, probe, code):
     code(20150610)
     tval = np.array([1.0, 2.0], dtype=np.float32)
     dval = [1.0, 2.0, 3.0]
@@ -214,4 +213,21 @@ def test_repeated_failing_calls_leak_no_references(probe, code):
         with pytest.raises(TypeError):
             sim.batchmode(None)
     assert (sys.getrefcount(tval), sys.getrefcount(text), sys.getrefcount(dval)) == before
+    assert probe.calls() == []
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda sim: sim.setdensity([10.0, 20.0], [1.0, 2.0, 3.0, 4.0, 5.0]), ValueError,
+     "{module}.{module}.setdensity: failed to create array from the 2nd argument `dval` -- 0-th dimension must be "
+     "fixed to 2 but got 5"),
+    (lambda sim: sim.setdensity([10.0, 20.0, 30.0], [1.0, 2.0], nbval=2), "module error",
+     "(shape(tval, 0) == nbval) failed for 1st keyword nbval: setdensity:nbval=2"),
+])
+def test_array_failures_carry_the_module_name_and_error_object(sim, probe, code, call, error, message):
+    code(20150610)
+    if error == "module error":
+        error = vars(sim)[f"_{sim.__name__}_error"]
+    with pytest.raises(error) as info:
+        call(sim)
+    assert type(info.value) is error and str(info.value) == message.format(module=sim.__name__)
     assert probe.calls() == []

@@ -184,7 +184,7 @@ def test_probe_sees_the_binding_modules_calls(probe):
 
 
 def test_use_selects_another_engine_library(lib, probe):
-    other = probe.use("Quillon_SIM")
+    other = probe.use("_pyqulsim")
     try:
         if not os.path.isfile(other):
             pytest.skip(f"{other} is not installed")
