@@ -32,6 +32,16 @@ double model_setting(const NetworkView &net, const HydraulicState &s, std::size_
     }
 }
 
+// The engine's status code of a link: 0 closed, 1 open, 2 a valve that regulates (EPANET
+// reports a valve that cannot reach its setting as active too).
+float engine_status(LinkType type, LinkStatus status) {
+    if (is_closed(status))
+        return 0.0f;
+    const bool regulating =
+        status == LinkStatus::Active || status == LinkStatus::XFcv || status == LinkStatus::XPressure;
+    return is_valve(type) && regulating ? 2.0f : 1.0f;
+}
+
 } // namespace
 
 double pump_power(const NetworkView &net, const HydraulicState &s, std::size_t k) {
@@ -86,7 +96,7 @@ void record_solution(const NetworkView &net, const HydraulicState &s, std::int64
             velocity[k] = static_cast<float>(std::abs(q) / (std::numbers::pi * d * d / 4.0) * u.length);
         if (!closed)
             loss[k] = static_cast<float>((net.type[k] == LinkType::Pump ? dh : std::abs(dh)) * u.length);
-        status[k] = static_cast<float>(static_cast<int>(s.status[k]));
+        status[k] = engine_status(net.type[k], s.status[k]);
         setting[k] = static_cast<float>(model_setting(net, s, k));
         if (net.type[k] == LinkType::Pump)
             energy[k] = static_cast<float>(pump_power(net, s, k));

@@ -91,7 +91,8 @@ def _build_and_install(engine: Path, engine_name: str, build: Path, site: Path) 
     builds the module only and installs the module and the engine copy into `site`."""
     cmake = _tool("cmake")
     configure = [cmake, "-S", ROOT, "-B", build, f"-DPYQUL_ENGINE_DIR={engine}",
-                 f"-DPYQUL_ENGINE_NAME={engine_name}", f"-DPython_EXECUTABLE={sys.executable}"]
+                 f"-DPYQUL_ENGINE_NAME={engine_name}", "-DPYQUL_MODULES=_pyqulsim2025",
+                 f"-DPython_EXECUTABLE={sys.executable}"]
     if shutil.which("ninja"):
         configure += ["-G", "Ninja"]
     _run(configure)

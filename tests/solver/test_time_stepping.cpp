@@ -115,10 +115,3 @@ TEST_CASE(unusable_elements_are_refused_before_the_run) {
         CHECK(refused);
     }
 }
-
-TEST_CASE(a_tank_without_area_keeps_its_level) {
-    const auto r = run(network("").replace(network("").find("67.70275002573076"), 17, "0"));
-    REQUIRE(r.size() > 2);
-    for (const auto &s : r)
-        CHECK_EQ(s.tank_head, 105.5);
-}

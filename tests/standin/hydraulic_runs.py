@@ -26,7 +26,6 @@ EN_DURATION, EN_REPORTSTEP, EN_REPORTSTART = 0, 5, 6
 EN_FLOWUNITS = 0
 # Flow units per cfs in EPANET's order of EN_FLOWUNITS codes.
 FLOW_PER_CFS = [1.0, 448.831, 0.64632, 0.5382, 1.9837, 28.317, 1699.0, 2.4466, 101.94, 2446.6, 0.028317]
-VALVE_TYPES = range(3, 10)  # PRV .. PCV link type codes
 
 
 @dataclass
@@ -52,7 +51,6 @@ class Layout:
     node_ids: list
     link_ids: list
     link_ends: np.ndarray  # [link, 2] node positions
-    link_valve: np.ndarray  # bool per link
     fixed: np.ndarray  # bool per node: tank or reservoir
     flow_factor: float  # flow units per cfs
     si: bool
@@ -72,14 +70,9 @@ def layout(path) -> Layout:
         for k in range(nl):
             p.call("getlinknodes", k + 1, ctypes.byref(a), ctypes.byref(b))
             ends[k] = (a.value - 1, b.value - 1)
-        kind = ctypes.c_int()
-        valve = np.zeros(nl, dtype=bool)
-        for k in range(nl):
-            p.call("getlinktype", k + 1, ctypes.byref(kind))
-            valve[k] = kind.value in VALVE_TYPES
         fixed = np.array([p.node_value(i + 1, EN_NODETYPE) > 0 for i in range(nn)])
         units = int(p.option_flow_units()) if hasattr(p, "option_flow_units") else _flow_units(p)
-        return Layout([p.node_id(i + 1) for i in range(nn)], [p.link_id(k + 1) for k in range(nl)], ends, valve,
+        return Layout([p.node_id(i + 1) for i in range(nn)], [p.link_id(k + 1) for k in range(nl)], ends,
                       fixed, FLOW_PER_CFS[units], units >= 5, p.time_param(EN_DURATION), p.time_param(EN_REPORTSTEP),
                       p.time_param(EN_REPORTSTART))
 
@@ -159,10 +152,7 @@ def our_run(path, net: Layout) -> Run:
         run.head.append(results["nodes"]["head"][s][nodes])
         run.demand.append(results["nodes"]["demand"][s][nodes])
         run.flow.append(results["links"]["flow"][s][links])
-        raw = results["links"]["status"][s][links]
-        status = np.where(raw <= 2, 0, 1)
-        status = np.where(net.link_valve & np.isin(raw, (4, 6, 7)), 2, status)
-        run.status.append(status)
+        run.status.append(results["links"]["status"][s][links])
     return run.arrays()
 
 
