@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -103,10 +104,22 @@ def test_generator_refuses_a_missing_or_unknown_line(tmp_path, change, named):
     assert result.returncode != 0 and named in result.stderr
 
 
+def module_docstring(name):
+    """A binding module's docstring, read in a child process: modules of one engine library
+    name and different levels cannot share a process."""
+    result = subprocess.run([sys.executable, "-c", f"import {name}, sys; sys.stdout.write({name}.__doc__)"],
+                            capture_output=True, text=True, cwd=ROOT)
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
 @pytest.fixture(scope="module", params=stubbed_modules())
 def stub(request, tmp_path_factory):
-    """Module, installed stub text and freshly generated stub text."""
-    module = pytest.importorskip(request.param)
+    """Module (its file and docstring), installed stub text and freshly generated stub text."""
+    spec = importlib.util.find_spec(request.param)
+    if spec is None or not spec.origin:
+        pytest.skip(f"{request.param} is not installed")
+    module = types.SimpleNamespace(__file__=spec.origin, __doc__=module_docstring(request.param))
     path = os.path.join(os.path.dirname(module.__file__), f"{request.param}-stubs", "__init__.pyi")
     assert os.path.isfile(path), f"no stubs installed for {request.param}"
     with open(path, encoding="ascii") as file:
