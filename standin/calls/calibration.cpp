@@ -37,7 +37,7 @@ int rate_element(int typelt, std::string_view sid, int rank, float *val, int *iv
             continue;
         // A measured attribute that no simulation keeps has nothing to compare with.
         const model::AttributeInfo *attr = model::attribute_by_index(series.attribute);
-        const auto column = attr ? column_of(attr->id, ref->family) : std::nullopt;
+        const auto column = attr ? model::column_of(attr->id, ref->family) : std::nullopt;
         const std::vector<model::Measurement> simulated =
             column ? simulated_series(project, {*ref, *column, attr->id}) : std::vector<model::Measurement>{};
         const Indicator indicator = rate(series.points, simulated, engine().calibration().thresholds());

@@ -144,7 +144,7 @@ PYQUL_ENGINE_FN(int, Get_HResults_AtPos)(int *kbin, int *bincidents, int *ierr) 
                                  probe::value("ierr", ierr)};
         },
         [&] {
-            auto &block = engine().result_cursor().block;
+            auto &block = engine().project().results.loaded;
             block.reset();
             const std::size_t steps = result_times(engine().project()).size();
             Status status = Status::Ok;
@@ -173,7 +173,7 @@ PYQUL_ENGINE_FN(int, Get_HResults_AtPos_Extra)(int *user_time_step, float *time_
             put(user_time_step, 0);
             put(time_stamp, 0.0f);
             const auto &project = engine().project();
-            const auto block = engine().result_cursor().block;
+            const auto block = project.results.loaded;
             const auto times = result_times(project);
             if (!block || *block >= times.size())
                 return code(Status::NoResults);

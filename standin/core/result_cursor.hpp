@@ -1,5 +1,4 @@
-// result_cursor.hpp - what the result readers keep between two calls: the list chosen for the
-// next fill and the result block loaded by position.
+// result_cursor.hpp - what the list readers keep between two calls: the list chosen for the next fill.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +25,11 @@ struct ListPair {
 std::vector<ListPair> list_attribute(const model::Project &project, bool tank, std::string_view id,
                                      std::string_view attr);
 
-// What the engine keeps for the result readers.
+// What the engine keeps for the list readers. (The result block loaded by position is kept
+// with the results, in the project.)
 struct ResultCursor {
     std::vector<ListPair> link_list; // chosen by LinkVectLenByID for LinkVectByID
     std::vector<ListPair> tank_list; // chosen by TankVectLenByID for TankVectByID
-    std::optional<std::size_t> block; // the stored step loaded by Get_HResults_AtPos (0-based)
 };
 
 } // namespace pyqul::standin

@@ -10,6 +10,7 @@
 #include "model/access.hpp"
 #include "model/status.hpp"
 #include "model/project.hpp"
+#include "model/result_columns.hpp"
 #include "solver/results.hpp"
 
 namespace pyqul::standin {
@@ -17,20 +18,10 @@ namespace pyqul::standin {
 // One point of a series: seconds from the model's time 0 and a value in the attribute's unit.
 using Point = model::Measurement;
 
-// The column of the result store that holds an attribute of a node or link.
-struct Column {
-    model::ElementType family = model::ElementType::Node; // Node or Link
-    std::size_t quantity = 0;                             // a NodeQuantity or LinkQuantity
-};
-
-// The column that keeps attribute `id` for elements of `family`: the result attributes, and
-// the link status and setting (pump speed) that a simulation changes. Nothing for the others.
-std::optional<Column> column_of(model::AttrId id, model::ElementType family) noexcept;
-
 // An element attribute whose values a simulation keeps.
 struct SeriesSource {
     model::ElementRef element;
-    Column column;
+    model::Column column;
     model::AttrId attribute = model::AttrId::Pressure;
 };
 

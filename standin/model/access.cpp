@@ -2,6 +2,7 @@
 #include "model/access.hpp"
 
 #include "model/inp_lines.hpp"
+#include "model/result_columns.hpp"
 
 #include "model/text.hpp"
 
@@ -265,6 +266,20 @@ void assign(const Network &network, Element &element, const AttributeInfo &attr,
     }
 }
 
+// A result attribute at the loaded step (the last step when none is loaded); 0 without results.
+double result_number(const Project &project, ElementRef ref, const AttributeInfo &attr) {
+    const Results &results = project.results;
+    const auto column = column_of(attr.id, ref.family);
+    const std::size_t steps = results.store.steps();
+    if (!results.available || !column || steps == 0)
+        return 0.0;
+    const std::size_t step = results.loaded && *results.loaded < steps ? *results.loaded : steps - 1;
+    const auto values = ref.family == ElementType::Node
+                            ? results.store.nodes_at(static_cast<solver::NodeQuantity>(column->quantity), step)
+                            : results.store.links_at(static_cast<solver::LinkQuantity>(column->quantity), step);
+    return ref.pos < values.size() ? static_cast<double>(values[ref.pos]) : 0.0;
+}
+
 } // namespace
 
 std::optional<ElementRef> find_element(const Network &network, ElementType type, std::string_view id) {
@@ -296,7 +311,7 @@ double read_number(const Project &project, ElementRef ref, const AttributeInfo &
     if (attr.value != ValueKind::Number)
         throw ModelError(Status::AttributeNotApplicable, std::string(attr.name) + " is a text attribute");
     if (attr.access == Access::Result)
-        return 0.0; // no solver yet: results stay 0 until one fills project.results
+        return result_number(project, ref, attr);
     return ref.family == ElementType::Node ? node_number(network.nodes()[ref.pos], attr)
                                           : link_number(network.links()[ref.pos], attr);
 }

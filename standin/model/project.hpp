@@ -1,6 +1,9 @@
 // project.hpp - one model: the network, its settings and its simulation results.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "model/network.hpp"
 #include "model/settings.hpp"
 #include "solver/results.hpp"
@@ -11,6 +14,9 @@ namespace pyqul::model {
 struct Results {
     bool available = false;
     solver::ResultStore store;
+    // The stored step that the readers of present values answer from, as loaded by position;
+    // none loaded: the last step.
+    std::optional<std::size_t> loaded;
 
     bool operator==(const Results &) const = default;
 };

@@ -89,7 +89,8 @@ std::int64_t to_seconds(double hours, TimeRounding rounding, const std::vector<s
     const double seconds = 3600.0 * hours;
     if (!(seconds >= 0.0) || seconds > max_seconds)
         bad_time(tokens);
-    return static_cast<std::int64_t>(rounding == TimeRounding::Nearest ? std::llround(seconds) : std::floor(seconds));
+    return rounding == TimeRounding::Nearest ? static_cast<std::int64_t>(std::llround(seconds))
+                                             : static_cast<std::int64_t>(std::floor(seconds));
 }
 
 } // namespace
