@@ -44,6 +44,8 @@ def test_signatures_are_read_whole_from_every_docstring():
 def test_hostile_calls(name, module, state, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)  # files the engine writes stay in the test's folder
     probe = cc.probe_of(name)
+    if probe is None and cc.MODULES[name] is not None:
+        pytest.skip("hostile calls are made to our stand-in engine only")
     table = cc.routines(module)
 
     # No shrinking: the failing call is named in full, and shrinking a sweep takes minutes.

@@ -11,7 +11,11 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
+import call_cases as cc
+
 sim = pytest.importorskip("_pyqulsim2025")
+if cc.probe_of("_pyqulsim2025") is None:
+    pytest.skip("the inputs are written in our stand-in engine's formats", allow_module_level=True)
 
 EXAMPLE = (Path(__file__).resolve().parents[2] / "examples" / "looped.inp").read_bytes()
 SECTIONS = ["[TITLE]", "[JUNCTIONS]", "[RESERVOIRS]", "[TANKS]", "[PIPES]", "[PUMPS]", "[VALVES]",
