@@ -23,9 +23,9 @@ MODULES = {
 STATES = ("closed", "open", "loaded")
 EXAMPLE_NETWORK = Path(__file__).resolve().parents[2] / "examples" / "looped.inp"
 
-# A hidden array's bounds at most this large: larger 32-bit counts are valid requests for
+# A hidden array holds at most this many elements: larger 32-bit counts are valid requests for
 # gigabytes, which a fuzz run must not make; negative and out-of-range counts are still drawn.
-LARGEST_HIDDEN_BOUND = 100_000
+LARGEST_HIDDEN_ARRAY = 100_000
 
 
 class Hostile(Exception):
@@ -231,47 +231,54 @@ anything = st.deferred(lambda: st.one_of(
 
 
 @functools.lru_cache(maxsize=None)
-def argument(param: Param, bounded: bool):
+def argument(param: Param, limit: int | None):
     """Values for one argument: mostly of its kind, sometimes anything at all."""
     if param.kind == "int":
-        fitting = ints.filter(lambda v: not _large_count(v)) if bounded else ints
+        fitting = ints.filter(lambda v: not _large_count(v, limit)) if limit else ints
     elif param.kind == "float":
         fitting = floats
     elif param.kind == "string":
         fitting = st.one_of(texts, binaries)
     else:
         fitting = st.one_of(_fitting_arrays(param), arrays())
-    if bounded:  # an argument that sizes a hidden array never asks for gigabytes
-        return st.one_of(fitting, fitting, anything.filter(lambda v: not _large_count(v)))
+    if limit:  # an argument that sizes a hidden array never asks for gigabytes
+        return st.one_of(fitting, fitting, anything.filter(lambda v: not _large_count(v, limit)))
     return st.one_of(fitting, fitting, anything)
 
 
-def _large_count(value, depth=0) -> bool:
-    """Whether `value` could convert to a count above LARGEST_HIDDEN_BOUND (and within 32 bits),
+def _large_count(value, limit: int, depth=0) -> bool:
+    """Whether `value` could convert to a count above `limit` (and within 32 bits),
     following first items of sequences as the integer conversion does."""
     if isinstance(value, (complex, np.complexfloating)):
         value = value.real
     for convert in (int, lambda v: int(float(v))):
         try:
-            return LARGEST_HIDDEN_BOUND < convert(value) < 2**31
+            return limit < convert(value) < 2**31
         except Exception:
             continue
     try:
-        return depth < 64 and isinstance(value, (list, tuple, np.ndarray)) and _large_count(value[0], depth + 1)
+        return depth < 64 and isinstance(value, (list, tuple, np.ndarray)) and _large_count(value[0], limit, depth + 1)
     except Exception:
         return False
 
 
-def hidden_bounds(sig: Signature) -> set:
-    """Names of the arguments that size a hidden array."""
-    return {b for result in sig.results for b in result.bounds if isinstance(b, str)}
+def hidden_bounds(sig: Signature) -> dict:
+    """The arguments that size a hidden array, each with the largest value drawn for it: a
+    rank-2 array keeps both of its bounds within the square root of LARGEST_HIDDEN_ARRAY."""
+    limits = {}
+    for result in sig.results:
+        for bound in result.bounds:
+            if isinstance(bound, str):
+                limit = int(LARGEST_HIDDEN_ARRAY ** (1 / len(result.bounds)))
+                limits[bound] = min(limit, limits.get(bound, limit))
+    return limits
 
 
 @functools.lru_cache(maxsize=None)
 def calls(sig: Signature):
     """(positional arguments, keyword arguments) for one call: right or wrong counts and names."""
-    bounded = hidden_bounds(sig)
-    values = st.tuples(*(argument(p, p.name in bounded) for p in sig.arguments))
+    limits = hidden_bounds(sig)
+    values = st.tuples(*(argument(p, limits.get(p.name)) for p in sig.arguments))
     count = st.one_of(st.integers(len(sig.required), len(sig.arguments)), st.integers(0, len(sig.arguments) + 2))
     return st.tuples(values, count, st.lists(anything, max_size=2), st.integers(0, len(sig.arguments)),
                      st.integers(0, 14), st.sampled_from(["bogus", "self", "", "nbval", "sid"]), anything

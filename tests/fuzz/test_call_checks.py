@@ -45,7 +45,7 @@ def test_signature_of_a_docstring():
     assert [p.name for p in sig.required] == ["nbval", "tval"] and [p.name for p in sig.optional] == ["flag"]
     assert sig.results == (cc.Param("vect", "array", dtype="d", bounds=("nbval", 2)), cc.Param("n", "int"),
                            cc.Param("sout", "string", length=4))
-    assert cc.hidden_bounds(sig) == {"nbval"}
+    assert cc.hidden_bounds(sig) == {"nbval": 316}
 
 
 def write_into(nbval, tval, flag=None):
