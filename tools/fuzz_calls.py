@@ -13,6 +13,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import warnings
 from pathlib import Path
@@ -59,30 +60,44 @@ def worker(calls: int, seed: int) -> int:
     return 0
 
 
+class Watch:
+    """Follows one worker's output in a thread of its own, keeping the call it printed last."""
+
+    def __init__(self, index: int, seed: int, calls: int):
+        self.index, self.seed, self.last, self.made = index, seed, "", 0
+        self.errors = tempfile.TemporaryFile("w+", errors="replace")
+        self.process = subprocess.Popen([sys.executable, __file__, "--worker", "--calls", str(calls),
+                                         "--seed", str(seed)],
+                                        stdout=subprocess.PIPE, stderr=self.errors, text=True, errors="replace")
+        self.reader = threading.Thread(target=self._read)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            if line.startswith(CASE):
+                self.last = line[len(CASE):].rstrip("\n")
+            elif line.startswith(DONE):
+                self.made = int(line[len(DONE):])
+
+    def finish(self) -> bool:
+        """Waits for the worker; reports and returns False when it failed or died."""
+        status = self.process.wait()
+        self.reader.join()
+        if status == 0:
+            return True
+        self.errors.seek(0)
+        how = f"killed by signal {-status}" if status < 0 else f"exit status {status}"
+        print(f"worker {self.index} (seed {self.seed}) failed, {how}, in the call:\n  {self.last}\n"
+              f"{self.errors.read()[-4000:]}")
+        return False
+
+
 def supervise(calls: int, workers: int, seed: int) -> int:
     """Runs the workers and reports each one that failed or died with the case it was running."""
-    share = -(-calls // workers)
     started = time.perf_counter()
-    processes = [subprocess.Popen([sys.executable, __file__, "--worker", "--calls", str(share),
-                                   "--seed", str(seed + index)],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
-                 for index in range(workers)]
-    failures, total = 0, 0
-    for index, process in enumerate(processes):
-        last, made = "", 0
-        for line in process.stdout:
-            if line.startswith(CASE):
-                last = line[len(CASE):].rstrip("\n")
-            elif line.startswith(DONE):
-                made = int(line[len(DONE):])
-        errors = process.stderr.read()
-        status = process.wait()
-        total += made
-        if status != 0:
-            failures += 1
-            how = f"killed by signal {-status}" if status < 0 else f"exit status {status}"
-            print(f"worker {index} (seed {seed + index}) failed, {how}, in the call:\n  {last}\n"
-                  f"{errors[-4000:]}")
+    watches = [Watch(index, seed + index, -(-calls // workers)) for index in range(workers)]
+    failures = sum(not watch.finish() for watch in watches)
+    total = sum(watch.made for watch in watches)
     elapsed = time.perf_counter() - started
     print(f"{total} calls by {workers} workers in {elapsed:.0f} s; {failures} workers failed")
     return 1 if failures else 0
