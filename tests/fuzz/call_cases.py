@@ -281,7 +281,7 @@ def calls(sig: Signature):
     values = st.tuples(*(argument(p, limits.get(p.name)) for p in sig.arguments))
     count = st.one_of(st.integers(len(sig.required), len(sig.arguments)), st.integers(0, len(sig.arguments) + 2))
     return st.tuples(values, count, st.lists(anything, max_size=2), st.integers(0, len(sig.arguments)),
-                     st.integers(0, 14), st.sampled_from(["bogus", "self", "", "nbval", "sid"]), anything
+                     st.integers(0, 14), st.sampled_from(["bogus", "self", "", "SID", "nbval_", "\u00e9"]), anything
                      ).map(lambda drawn: _arrange(sig, *drawn))
 
 
