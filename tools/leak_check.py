@@ -140,8 +140,9 @@ def check_resident(modules, folder: Path, calls: int) -> tuple[float, list[str]]
             routine(*positional, **keywords)
     gc.collect()
     per_call = (rss() - start) / (rounds * len(cases))
-    # One page in 10**4 calls is allocator noise; a leak of an object per call is far above it.
-    limit = 0.5 if calls >= 10**6 else 4096 / 10**4
+    # One new allocator arena (256 KiB) in the whole run is noise; a block leaked per call (at
+    # least 32 bytes with the allocator's header) is far above it once the run is long enough.
+    limit = max(0.5, 2**18 / (rounds * len(cases)))
     problems = [f"resident memory grew {per_call:.3f} bytes per call"] if per_call > limit else []
     return per_call, problems
 
