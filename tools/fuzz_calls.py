@@ -20,6 +20,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 CALLS_PER_EXAMPLE = 50
+CALLS_PER_RUN = 10_000
 CASE, DONE = "CASE ", "DONE "
 
 
@@ -39,11 +40,7 @@ def worker(calls: int, seed: int) -> int:
     os.chdir(folder)  # files the engine writes stay in the worker's folder
     made = 0
 
-    @settings(max_examples=-(-calls // CALLS_PER_EXAMPLE), deadline=None, database=None,
-              phases=[Phase.generate], suppress_health_check=list(HealthCheck))
-    @with_seed(seed)
-    @given(st.data())
-    def run(data):
+    def sweep(data):
         nonlocal made
         for _ in range(CALLS_PER_EXAMPLE):
             name, module, state = data.draw(st.sampled_from(cases))
@@ -55,7 +52,12 @@ def worker(calls: int, seed: int) -> int:
             cc.check_call(module, sig, routine, positional, keywords, cc.probe_of(name), label)
             made += 1
 
-    run()
+    # Runs of CALLS_PER_RUN calls, each with a seed of its own: the test engine's record of the
+    # cases it has made grows with every case and is dropped at the end of each run.
+    for run in range(-(-calls // CALLS_PER_RUN)):
+        examples = -(-min(CALLS_PER_RUN, calls - run * CALLS_PER_RUN) // CALLS_PER_EXAMPLE)
+        settings(max_examples=examples, deadline=None, database=None, phases=[Phase.generate],
+                 suppress_health_check=list(HealthCheck))(with_seed(seed * 100_000 + run)(given(st.data())(sweep)))()
     print(f"{DONE}{made}", flush=True)
     return 0
 
