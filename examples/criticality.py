@@ -3,9 +3,9 @@
     python examples/criticality.py [network] [--min-pressure P] [--processes N] [--figure FILE]
 
 Each closure is one scenario of a batch (pyqul.batch), simulated in a worker process with its
-own engine; the node pressures of each closure are compared with those of the intact network.
-A node loses pressure when it falls below the minimum pressure (in the model's pressure unit)
-while it stood at or above it in the intact network. With matplotlib installed, a figure of
+own engine; the lowest pressure of each node over the simulation is compared with that of the
+intact network. A node loses pressure when it falls below the minimum pressure (in the model's
+pressure unit) while it stayed at or above it in the intact network. With matplotlib installed, a figure of
 the pressure drops (pipes by nodes) is written too.
 """
 
@@ -72,7 +72,8 @@ def main() -> None:
 
     pipes, nodes, unit = element_ids(options.network)
     scenarios = [batch.Scenario("intact")] + [batch.Scenario(p, [batch.LinkEdit(p, "STATUS", 0)]) for p in pipes]
-    result = batch.run(options.network, scenarios, {"pressure": batch.every(JUNCTION, "PRESSURE")},
+    lowest = batch.Call("getallminmax", (JUNCTION, "PRESSURE", len(nodes)), pick=0)  # minimum over the run
+    result = batch.run(options.network, scenarios, {"pressure": lowest},
                        processes=options.processes, errors="keep")
     if result.status[0] != 0:
         raise SystemExit(f"the simulation of the intact network gave status {result.status[0]}; "

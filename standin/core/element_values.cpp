@@ -3,6 +3,8 @@
 
 #include "model/access.hpp"
 #include "model/attributes.hpp"
+#include "model/result_columns.hpp"
+#include "solver/results.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -43,11 +45,34 @@ model::ElementRef require_number(const model::Network &network, model::ElementTy
     return *ref;
 }
 
-// The summary of an attribute of one element. The project holds no result time series, so
-// every attribute keeps its present value over the whole simulation, its extremes at time 0.
+// The summary of an attribute of one element over the stored steps of the results: the first
+// minimum and maximum with their times, and the mean with each value holding until the next
+// step (the plain mean when all steps share one time). An attribute that no simulation keeps,
+// or a project without results, keeps its present value throughout, its extremes at time 0.
 ValueSummary summarize(const model::Project &project, model::ElementRef ref, const model::AttributeInfo &attr) {
     const auto value = static_cast<float>(model::read_number(project, ref, attr));
-    return {value, 0.0f, value, 0.0f, value, value};
+    const auto column = model::column_of(attr.id, ref.family);
+    const solver::ResultStore &store = project.results.store;
+    if (!project.results.available || !column || store.steps() == 0)
+        return {value, 0.0f, value, 0.0f, value, value};
+    const solver::Series series =
+        ref.family == model::ElementType::Node
+            ? store.node_series(static_cast<solver::NodeQuantity>(column->quantity), ref.pos)
+            : store.link_series(static_cast<solver::LinkQuantity>(column->quantity), ref.pos);
+    const auto times = store.times();
+    std::size_t low = 0, high = 0;
+    double weighted = 0.0, plain = 0.0;
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        if (series[k] < series[low]) low = k;
+        if (series[k] > series[high]) high = k;
+        plain += series[k];
+        if (k + 1 < series.size())
+            weighted += static_cast<double>(series[k]) * static_cast<double>(times[k + 1] - times[k]);
+    }
+    const auto span = static_cast<double>(times.back() - times.front());
+    const double mean = span > 0.0 ? weighted / span : plain / static_cast<double>(series.size());
+    return {value, static_cast<float>(times[low]), series[low], static_cast<float>(times[high]), series[high],
+            static_cast<float>(mean)};
 }
 
 } // namespace

@@ -84,3 +84,16 @@ def test_present_values_are_those_of_the_loaded_block_else_of_the_last_step(day)
         assert sim.hresults_block(position, False) == 0
         values = sim.getall(NODE, "PRESSURE", len(LOOPED_NODES))
         np.testing.assert_array_equal(values, pressure[position])
+
+
+def test_minima_maxima_and_means_over_the_day(day):
+    count = len(LOOPED_NODES)
+    vmin, vmax, vmoy, tmin, tmax = sim.getallminmax(NODE, "PRESSURE", count)
+    times = np.array(day["times"], dtype=np.float64)
+    pressure = np.asarray(day["nodes"]["pressure"])
+    for pos in range(count):
+        series = pressure[:, pos]
+        low, high = int(np.argmin(series)), int(np.argmax(series))
+        assert (vmin[pos], tmin[pos], vmax[pos], tmax[pos]) == (series[low], times[low], series[high], times[high])
+        mean = np.sum(series[:-1] * np.diff(times)) / (times[-1] - times[0])
+        assert vmoy[pos] == pytest.approx(mean, rel=1e-5)
