@@ -16,6 +16,7 @@ any callable object type can cost; ratio, ours over bare type; f2py over bare ty
     python bench/bench_call.py [--callgrind] [--markdown]
 """
 import argparse
+import importlib
 import glob
 import os
 import pathlib
@@ -45,22 +46,27 @@ SHAPES = [
 SIDES = ["ours", "bare", "bare type", "f2py"]
 
 
-def engine_folder():
-    """Folder of the engine build that `_pyqulsim2025` loads."""
+# The binding module measured; --module names another, of any level.
+MODULE = "_pyqulsim2025"
+
+
+def engine_library():
+    """The engine build that the measured module loads."""
     from pyqul import probe
 
-    return pathlib.Path(probe.library_path("_pyqulsim2025")).parent
+    return pathlib.Path(probe.library_path(MODULE))
 
 
 def compile_module(folder, name, sources, includes=()):
     """Compiles C `sources` into the extension module `name` in `folder`, linked to the engine."""
     import numpy
 
-    engine = engine_folder()
+    engine = engine_library()
     target = folder / f"{name}{sysconfig.get_config_var('EXT_SUFFIX')}"
     flags = [f"-I{path}" for path in (sysconfig.get_paths()["include"], numpy.get_include(), *includes)]
-    subprocess.run(["cc", "-O2", "-shared", "-fPIC", *flags, *map(str, sources), f"-L{engine}", "-lVtoWin32",
-                    f"-Wl,-rpath,{engine}", "-o", str(target)], check=True, capture_output=True)
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", *flags, *map(str, sources), f"-L{engine.parent}",
+                    f"-l:{engine.name}", f"-Wl,-rpath,{engine.parent}", "-o", str(target)], check=True,
+                   capture_output=True)
 
 
 def build_f2py(folder):
@@ -84,14 +90,14 @@ def namespaces(folder, with_f2py):
 
     sys.path.insert(0, str(folder))
     import _bare
-    import _pyqulsim2025
 
-    assert _pyqulsim2025.inivto() > 0 and _pyqulsim2025.cmd(f'LOAD "{NETWORK}"') == 0
+    ours = importlib.import_module(MODULE)
+    assert ours.inivto() > 0 and ours.cmd(f'LOAD "{NETWORK}"') == 0
     # t10, d10: ten elements; t5, d5: 10^5 elements.
     data = {f"{array}{name}": np.linspace(1.0, 2.0, size, dtype=np.float32)
             for array in "td" for name, size in (("10", 10), ("5", 10**5))}
     names = ["nbobjects", "getid", "nodeattr", "setdensity", "getall"]
-    sides = {"ours": {n: getattr(_pyqulsim2025, n) for n in names},
+    sides = {"ours": {n: getattr(ours, n) for n in names},
              "bare": {n: getattr(_bare, n) for n in names},
              "bare type": {n: getattr(_bare, "vc_" + n) for n in names}}
     if with_f2py:
@@ -139,7 +145,8 @@ def instructions(folder, with_f2py):
     with tempfile.TemporaryDirectory() as out:
         # NumPy's BLAS threads spin while idle; one thread keeps the count repeatable.
         env = dict(os.environ, OPENBLAS_NUM_THREADS="1")
-        args = [sys.executable, __file__, "--inside-callgrind", str(folder)] + (["--f2py"] if with_f2py else [])
+        args = [sys.executable, __file__, "--module", MODULE, "--inside-callgrind", str(folder)]
+        args += ["--f2py"] if with_f2py else []
         args += sys.argv[sys.argv.index("--only"):][:2] if "--only" in sys.argv else []
         subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}/cg.out",
                         *args], check=True, capture_output=True, env=env)
@@ -176,14 +183,17 @@ def table(title, values, unit, markdown):
 
 
 def main():
+    global MODULE
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--callgrind", action="store_true", help="also count instructions with valgrind")
     parser.add_argument("--markdown", action="store_true", help="print the tables in Markdown")
     parser.add_argument("--no-wall", action="store_true", help="skip the wall times")
     parser.add_argument("--only", metavar="TEXT", help="measure only the shapes whose label holds TEXT")
+    parser.add_argument("--module", default=MODULE, help="the binding module to measure (default: %(default)s)")
     parser.add_argument("--inside-callgrind", metavar="FOLDER", help=argparse.SUPPRESS)
     parser.add_argument("--f2py", action="store_true", help=argparse.SUPPRESS)
     options = parser.parse_args()
+    MODULE = options.module
     if options.only:
         SHAPES[:] = [shape for shape in SHAPES if options.only in shape[0]]
     if options.inside_callgrind:
