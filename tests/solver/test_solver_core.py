@@ -8,15 +8,11 @@ import pytest
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
 
-from cxx_cases import cases, run  # noqa: E402
+from cxx_cases import cases, run_case  # noqa: E402
 
 EXECUTABLE, CASES = cases(HERE, "solver_tests")
 
 
 @pytest.mark.parametrize("case", CASES)
 def test_solver_core(case):
-    if EXECUTABLE is None:
-        pytest.fail(case, pytrace=False)
-    result = run([str(EXECUTABLE), case])
-    if result.returncode != 0:
-        pytest.fail(result.stdout, pytrace=False)
+    run_case(EXECUTABLE, case)
