@@ -316,12 +316,11 @@ def set_state(module, state: str, folder: Path) -> None:
 
 def probe_of(module_name: str):
     """The probe of the module's engine library, or None (no engine, or not our stand-in)."""
-    engine = MODULES[module_name]
-    if engine is None:
+    if MODULES[module_name] is None:
         return None
     try:
         from pyqul import probe
-        probe.use(engine)
+        probe.use(module_name)
         probe.library()
     except (ImportError, OSError):
         return None
