@@ -16,8 +16,13 @@ function(pyqul_add_stubs name)
     endif()
   endforeach()
   set(folder ${CMAKE_BINARY_DIR}/stubs)
+  # A sanitizer build imports into a plain interpreter only with the sanitizer runtime preloaded.
+  set(launcher)
+  if(PYQUL_SANITIZE_PRELOAD)
+    set(launcher ${CMAKE_COMMAND} -E env "LD_PRELOAD=${PYQUL_SANITIZE_PRELOAD}" ASAN_OPTIONS=detect_leaks=0)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${Python_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/stubs.py $<TARGET_FILE:${name}> ${folder} ${library_folders}
+    COMMAND ${launcher} ${Python_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/stubs.py $<TARGET_FILE:${name}> ${folder} ${library_folders}
     COMMAND_EXPAND_LISTS VERBATIM)
   install(DIRECTORY ${folder}/${name}-stubs DESTINATION .)
 endfunction()
