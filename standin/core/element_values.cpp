@@ -3,8 +3,8 @@
 
 #include "model/access.hpp"
 #include "model/attributes.hpp"
+#include "core/result_series.hpp"
 #include "model/result_columns.hpp"
-#include "solver/results.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -52,14 +52,10 @@ model::ElementRef require_number(const model::Network &network, model::ElementTy
 ValueSummary summarize(const model::Project &project, model::ElementRef ref, const model::AttributeInfo &attr) {
     const auto value = static_cast<float>(model::read_number(project, ref, attr));
     const auto column = model::column_of(attr.id, ref.family);
-    const solver::ResultStore &store = project.results.store;
-    if (!project.results.available || !column || store.steps() == 0)
+    const std::vector<float> series = column ? simulated_values(project, {ref, *column, attr.id}) : std::vector<float>{};
+    if (series.empty())
         return {value, 0.0f, value, 0.0f, value, value};
-    const solver::Series series =
-        ref.family == model::ElementType::Node
-            ? store.node_series(static_cast<solver::NodeQuantity>(column->quantity), ref.pos)
-            : store.link_series(static_cast<solver::LinkQuantity>(column->quantity), ref.pos);
-    const auto times = store.times();
+    const auto times = result_times(project);
     std::size_t low = 0, high = 0;
     double weighted = 0.0, plain = 0.0;
     for (std::size_t k = 0; k < series.size(); ++k) {
