@@ -4,8 +4,6 @@ with NumPy over the same series."""
 import numpy as np
 import pytest
 
-from conftest import LOOPED_LINKS, LOOPED_NODES
-
 sim = pytest.importorskip("_pyqulsim2025")
 
 LINK, NODE, PIPE, JUNCTION = 1, 2, 6, 5
@@ -28,13 +26,15 @@ def test_a_simulation_stores_every_step_of_the_day(day):
     assert {t for t in day["times"] if t % 3600 == 0} == set(range(0, 86401, 3600))
 
 
-@pytest.mark.parametrize("typelt, ids, attr, family, quantity", [
-    (NODE, LOOPED_NODES, "PRESSURE", "nodes", "pressure"),
-    (NODE, LOOPED_NODES, "HEAD", "nodes", "head"),
-    (LINK, LOOPED_LINKS, "FLOW", "links", "flow"),
-    (LINK, LOOPED_LINKS, "STATUS", "links", "status"),
+@pytest.mark.parametrize("typelt, attr, family, quantity", [
+    (NODE, "PRESSURE", "nodes", "pressure"),
+    (NODE, "HEAD", "nodes", "head"),
+    (LINK, "FLOW", "links", "flow"),
+    (LINK, "STATUS", "links", "status"),
 ])
-def test_count_then_fill_returns_the_whole_stored_series(day, typelt, ids, attr, family, quantity):
+def test_count_then_fill_returns_the_whole_stored_series(day, typelt, attr, family, quantity):
+    ids = day["node_ids" if family == "nodes" else "link_ids"]
+    assert len(ids) == sim.nbobjects(typelt) > 0
     count = sim.tslen()
     times = np.array(day["times"], dtype=np.float32)
     for pos, sid in enumerate(ids):
@@ -82,12 +82,12 @@ def test_present_values_are_those_of_the_loaded_block_else_of_the_last_step(day)
     assert sim.branchattr("P5", "FLOW") == flow[-1][4]
     for position in (0, steps // 2, steps - 1):
         assert sim.hresults_block(position, False) == 0
-        values = sim.getall(NODE, "PRESSURE", len(LOOPED_NODES))
+        values = sim.getall(NODE, "PRESSURE", len(day["node_ids"]))
         np.testing.assert_array_equal(values, pressure[position])
 
 
 def test_minima_maxima_and_means_over_the_day(day):
-    count = len(LOOPED_NODES)
+    count = len(day["node_ids"])
     vmin, vmax, vmoy, tmin, tmax = sim.getallminmax(NODE, "PRESSURE", count)
     times = np.array(day["times"], dtype=np.float64)
     pressure = np.asarray(day["nodes"]["pressure"])
