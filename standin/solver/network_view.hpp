@@ -1,6 +1,8 @@
 // network_view.hpp - the network as the solver reads it: arrays per field, internal units, junctions first.
 #pragma once
 
+#include "solver/quality_view.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -171,6 +173,7 @@ struct NetworkView {
     Units units;
     HydraulicOptions options;
     TimeOptions times;
+    QualityView quality;
 
     bool is_junction(std::size_t node) const noexcept { return node < junctions; }
 };
