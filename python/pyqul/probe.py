@@ -95,6 +95,7 @@ def _declare(lib: ctypes.CDLL) -> None:
         "pyqul_probe_element_ids": (ctypes.c_longlong, [ctypes.c_int, ctypes.c_void_p, ctypes.c_longlong]),
         "pyqul_probe_result_steps": (ctypes.c_longlong, []),
         "pyqul_probe_result_trials": (ctypes.c_longlong, []),
+        "pyqul_probe_result_parcels": (ctypes.c_longlong, []),
         "pyqul_probe_result_times": (ctypes.c_longlong, [ctypes.c_void_p, ctypes.c_longlong]),
         "pyqul_probe_result_values": (ctypes.c_longlong, [ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_longlong]),
     }
@@ -224,7 +225,8 @@ def _ids(family: int) -> list[str]:
 
 def results() -> dict | None:
     """The stored results, or None before a simulation: {"times": [seconds...], "nodes": {quantity:
-    array [step, node]}, "links": {quantity: array [step, link]}, "node_ids", "link_ids", "trials": solver trials summed over the steps},
+    array [step, node]}, "links": {quantity: array [step, link]}, "node_ids", "link_ids", "trials": solver trials summed over the steps, "parcels": the most water parcels the
+    water-quality analysis held at once},
     elements in the model's order."""
     import numpy as np
 
@@ -235,7 +237,7 @@ def results() -> dict | None:
     times = np.zeros(max(steps, 1), dtype=np.int64)
     lib.pyqul_probe_result_times(times.ctypes.data, steps)
     out = {"times": times[:steps].tolist(), "nodes": {}, "links": {}, "node_ids": _ids(0), "link_ids": _ids(1),
-           "trials": lib.pyqul_probe_result_trials()}
+           "trials": lib.pyqul_probe_result_trials(), "parcels": lib.pyqul_probe_result_parcels()}
     for family, names in ((0, NODE_QUANTITIES), (1, LINK_QUANTITIES)):
         width = len(out["node_ids"] if family == 0 else out["link_ids"])
         for quantity, name in enumerate(names):

@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "core/text_result.hpp"
 #include "core/walk.hpp"
+#include "model/attributes.hpp"
 #include "probe/probe.hpp"
 
 using namespace pyqul::standin;
@@ -62,24 +63,44 @@ probe::Params fill_params(int *vec_size, int *nbval, float *vx, float *vy) {
 
 extern "C" {
 
-// Water quality is not simulated yet: no components.
+// One component when the results hold water quality, else none.
 PYQUL_ENGINE_FN(int, GetNBMaxWQcomp)(void) {
-    return probe::route<int>("GetNBMaxWQcomp", [] { return probe::Params{}; }, [] { return 0; });
+    return probe::route<int>("GetNBMaxWQcomp", [] { return probe::Params{}; }, [] {
+        const model::Results &results = engine().project().results;
+        return results.available && !results.quality.empty() ? 1 : 0;
+    });
 }
 
-// Opens the water-quality walk of a node: no samples yet (*nvec 0). -301 for an unknown node.
+// Opens the water-quality walk of node snode and writes its number of samples (one per stored
+// step; 0 without water-quality results). -301 and 0 samples for an unknown node.
 PYQUL_ENGINE_FN(int, GetWQDataInit)(char *snode, int *nvec, int len_snode) {
     return probe::route<int>(
         "GetWQDataInit",
         [&] { return probe::Params{probe::text("snode", snode, len_snode), probe::value("nvec", nvec)}; },
         [&] {
+            QualityWalk &walk = engine().result_cursor().quality;
+            walk = {};
             put(nvec, 0);
-            const bool known = engine().project().network.nodes().contains(text_arg(snode, len_snode));
-            return known ? 0 : -code(model::Status::UnknownNode);
+            const model::Project &project = engine().project();
+            const std::string_view id = text_arg(snode, len_snode);
+            const auto node = project.network.nodes().find(id);
+            if (!node)
+                return -code(model::Status::UnknownNode);
+            walk.node = id;
+            if (!project.results.quality.empty()) {
+                walk.code = project.results.quality;
+                const model::ElementRef element{model::ElementType::Node, *node};
+                walk.samples = simulated_series(project, source_of(project.network, element,
+                                                                   *model::find_attribute("QUALITY")));
+            }
+            put(nvec, walk.samples.size());
+            return 0;
         });
 }
 
-// Writes the next water-quality block; there is none yet: 0 samples, blank texts, returns 0.
+// Writes the next block of the walk: up to *nvecx samples (time in seconds, quality), the
+// node, the code of what was simulated and the attribute (C), with the texts' lengths. Returns
+// 1 for a block, 0 when the walk is over (nothing written: no samples, blank texts).
 PYQUL_ENGINE_FN(int, GetWQData)(int *nvecx, int *nvec, float *tvec, float *cvec, char *snode, char *scode,
                                 char *attr, int *lnod, int *lcod, int len_snode, int len_scode, int len_attr) {
     return probe::route<int>(
@@ -93,13 +114,29 @@ PYQUL_ENGINE_FN(int, GetWQData)(int *nvecx, int *nvec, float *tvec, float *cvec,
                                  probe::value("lcod", lcod)};
         },
         [&] {
-            put(nvec, 0);
-            put(lnod, 0);
-            put(lcod, 0);
-            blank_result_text(snode, len_snode);
-            blank_result_text(scode, len_scode);
-            blank_result_text(attr, len_attr);
-            return 0;
+            QualityWalk &walk = engine().result_cursor().quality;
+            const int capacity = probe::count_of(nvecx);
+            const std::size_t left = walk.samples.size() - walk.next;
+            const std::size_t count = std::min(left, static_cast<std::size_t>(std::max(capacity, 0)));
+            if (count == 0 || tvec == nullptr || cvec == nullptr) {
+                put(nvec, 0);
+                put(lnod, 0);
+                put(lcod, 0);
+                blank_result_text(snode, len_snode);
+                blank_result_text(scode, len_scode);
+                blank_result_text(attr, len_attr);
+                return 0;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                tvec[i] = static_cast<float>(walk.samples[walk.next + i].seconds);
+                cvec[i] = static_cast<float>(walk.samples[walk.next + i].value);
+            }
+            put(nvec, count);
+            put(lnod, put_result_text(snode, len_snode, walk.node));
+            put(lcod, put_result_text(scode, len_scode, walk.code));
+            put_result_text(attr, len_attr, "C");
+            walk.next += count;
+            return 1;
         });
 }
 

@@ -69,13 +69,24 @@ PYQUL_ENGINE_FN(int, GetDateMinMax)(float *tmin, float *tmax) {
         });
 }
 
-// Water quality is not simulated yet: no series, latest time 0.
+// Writes the latest time of the water-quality series of the elements of type typelt and returns
+// their number of points: one per stored step, 0 (and time 0) without water-quality results.
+// Minus the status for an unknown type.
 PYQUL_ENGINE_FN(int, GetWQTSInfo)(int *typelt, float *tmax) {
     return probe::route<int>(
         "GetWQTSInfo", [&] { return probe::Params{probe::value("typelt", typelt), probe::value("tmax", tmax)}; },
         [&] {
             put(tmax, 0.0f);
-            return 0;
+            if (typelt == nullptr)
+                return -code(Status::NullArgument);
+            if (!model::element_type_from_code(*typelt))
+                return -code(model::Status::UnknownElementType);
+            const auto &project = engine().project();
+            const auto times = result_times(project);
+            if (project.results.quality.empty() || times.empty())
+                return 0;
+            put(tmax, static_cast<float>(times.back()));
+            return static_cast<int>(times.size());
         });
 }
 

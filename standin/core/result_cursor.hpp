@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,11 +26,21 @@ struct ListPair {
 std::vector<ListPair> list_attribute(const model::Project &project, bool tank, std::string_view id,
                                      std::string_view attr);
 
-// What the engine keeps for the list readers. (The result block loaded by position is kept
+// The water-quality walk of one node: its quality series as it was when the walk opened, and
+// how far the blocks have read it.
+struct QualityWalk {
+    std::string node;
+    std::string code; // what was simulated: a chemical's name, AGE or TRACE
+    std::vector<Point> samples;
+    std::size_t next = 0;
+};
+
+// What the engine keeps for the list readers and the water-quality walk. (The result block loaded by position is kept
 // with the results, in the project.)
 struct ResultCursor {
     std::vector<ListPair> link_list; // chosen by LinkVectLenByID for LinkVectByID
     std::vector<ListPair> tank_list; // chosen by TankVectLenByID for TankVectByID
+    QualityWalk quality;             // opened by GetWQDataInit for GetWQData
 };
 
 } // namespace pyqul::standin

@@ -7,7 +7,10 @@
 #include "solver/failure.hpp"
 #include "solver/from_model.hpp"
 #include "solver/record.hpp"
+#include "model/text.hpp"
+#include "solver/water_quality.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,19 @@ int report(Engine &engine, Status status, const std::string &detail) {
     return code(status);
 }
 
+// The name of what the water-quality results hold: the chemical's name as the QUALITY option
+// gives it, AGE or TRACE; empty without water quality.
+std::string quality_name(const model::Settings &settings, solver::QualityKind kind) {
+    switch (kind) {
+    case solver::QualityKind::None: return {};
+    case solver::QualityKind::Age: return "AGE";
+    case solver::QualityKind::Trace: return "TRACE";
+    case solver::QualityKind::Chemical: break;
+    }
+    const auto words = model::tokenize(settings.option("QUALITY").value_or("CHEMICAL"));
+    return words.empty() ? "CHEMICAL" : words[0];
+}
+
 } // namespace
 
 int run_simulation(Engine &engine) {
@@ -57,20 +73,35 @@ int run_simulation(Engine &engine) {
     auto &unstable = engine.table_walks().unstable;
     unstable.clear();
     solver::ResultStore store;
+    std::string quality_held;
+    std::size_t parcels = 0;
     // Keeps what was computed, also the steps before a failure.
     const auto keep = [&] {
         project.results.available = store.steps() > 0;
         project.results.store = std::move(store);
+        project.results.quality = std::move(quality_held);
+        project.results.quality_parcels = parcels;
     };
     try {
         const solver::NetworkView net = solver::view_of(project, attached_losses(engine, project.network));
         store = solver::ResultStore(net.nodes, net.links);
         store.reserve_steps(solver::expected_steps(net));
         solver::Simulation simulation(net);
+        std::optional<solver::WaterQuality> quality;
+        if (net.quality.kind != solver::QualityKind::None) {
+            quality.emplace(net);
+            quality_held = quality_name(project.settings, net.quality.kind);
+        }
         const solver::RunOutcome outcome =
             simulation.run([&](std::int64_t t, const solver::HydraulicState &s, const solver::SolveOutcome &solved) {
                 solver::record_solution(net, s, t, store);
-                store.set_trials(store.steps() - 1, solved.trials);
+                const std::size_t step = store.steps() - 1;
+                store.set_trials(step, solved.trials);
+                if (quality) {
+                    quality->at_solution(t, s);
+                    quality->record(store, step);
+                    parcels = quality->peak_parcels();
+                }
             });
         keep();
         for (const std::size_t k : outcome.unstable_links)

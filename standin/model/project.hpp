@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "model/network.hpp"
 #include "model/settings.hpp"
@@ -17,6 +18,10 @@ struct Results {
     // The stored step that the readers of present values answer from, as loaded by position;
     // none loaded: the last step.
     std::optional<std::size_t> loaded;
+    // What the water-quality results hold: a chemical's name, AGE or TRACE; empty when the
+    // simulation computed no water quality.
+    std::string quality;
+    std::size_t quality_parcels = 0; // the most water parcels held at once
 
     bool operator==(const Results &) const = default;
 };

@@ -237,6 +237,11 @@ long long pyqul_probe_result_trials(void) {
     return sum;
 }
 
+long long pyqul_probe_result_parcels(void) {
+    const auto &results = engine().project().results;
+    return results.available ? static_cast<long long>(results.quality_parcels) : -1;
+}
+
 long long pyqul_probe_result_times(long long *times, long long capacity) {
     const auto all = engine().project().results.store.times();
     const auto count = static_cast<long long>(all.size());

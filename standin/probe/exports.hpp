@@ -65,6 +65,9 @@ PYQUL_PROBE_API long long pyqul_probe_result_steps(void);
 /* The solver's trials summed over the stored steps, or -1 when no results are available. */
 PYQUL_PROBE_API long long pyqul_probe_result_trials(void);
 
+/* The most water parcels the last simulation's water-quality analysis held at once; -1 without results. */
+PYQUL_PROBE_API long long pyqul_probe_result_parcels(void);
+
 /* Copies the times (seconds) of the stored steps; returns their number. */
 PYQUL_PROBE_API long long pyqul_probe_result_times(long long *times, long long capacity);
 

@@ -4,6 +4,7 @@ import pytest
 
 import _pyqulsim2025 as sim
 
+LINK, NODE = 1, 2
 NEGATIVE = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (-1,)"
 
 
@@ -123,8 +124,9 @@ def test_argument_failures(probe, call, error, text):
 # Our engine
 
 
-def test_water_quality_holds_no_samples_yet(stored):
+def test_results_without_water_quality_hold_no_samples(stored):
     assert sim.wqcompmaxcount() == 0
+    assert sim.wqtsinfo(NODE) == (0, 0.0)
     assert sim.wqdatainit("J1") == 0 and sim.wqdatainit("NOPE") == 0
     iret, nvec, tvec, cvec, *texts = sim.wqdata(4)
     assert (iret, nvec, texts) == (0, 0, [b"", b"", b"", 0, 0]) and not tvec.any() and not cvec.any()
