@@ -1,5 +1,5 @@
-// reactions.cpp - how quality changes inside pipes and tanks over a time step: bulk and wall
-// reactions of a chemical, or the ageing of water.
+// reactions.cpp - how a chemical's concentration changes inside pipes and tanks over a time
+// step: bulk and wall reactions.
 #include "solver/reactions.hpp"
 
 #include <algorithm>
@@ -123,19 +123,8 @@ double Reactions::pipe_rate(std::size_t k, double c) const noexcept {
 
 void Reactions::react(ParcelPool &pool, std::span<const ParcelQueue> links, std::span<const TankWater> tanks,
                       double dt) const {
-    if (!active_)
+    if (!active_ || age_)
         return;
-    if (age_) {
-        const double hours = dt / 3600.0;
-        for (std::size_t k = 0; k < net_.links; ++k)
-            if (net_.type[k] == LinkType::Pipe)
-                for (std::int32_t i = links[k].front; i >= 0; i = pool[i].next)
-                    pool[i].quality += hours;
-        for (const TankWater &tank : tanks)
-            for (std::int32_t i = tank.parcels.front; i >= 0; i = pool[i].next)
-                pool[i].quality += hours;
-        return;
-    }
     for (std::size_t k = 0; k < net_.links; ++k) {
         if (bulk_[k] == 0.0 && wall_[k] == 0.0)
             continue;

@@ -1,5 +1,5 @@
-// reactions.hpp - how quality changes inside pipes and tanks over a time step: bulk and wall
-// reactions of a chemical, or the ageing of water.
+// reactions.hpp - how a chemical's concentration changes inside pipes and tanks over a time
+// step: bulk and wall reactions.
 #pragma once
 
 #include "solver/network_view.hpp"
@@ -27,13 +27,14 @@ class Reactions {
 public:
     explicit Reactions(const NetworkView &net);
 
-    // True when anything can change quality inside pipes or tanks.
+    // True when anything can change quality inside pipes or tanks: reactions, or ageing.
     bool active() const noexcept { return active_; }
 
     // Recomputes the wall reaction terms for the flows of a new hydraulic step (cfs per link).
     void follow_flows(std::span<const double> flow);
 
-    // Reacts (or ages) the water of every pipe and tank over dt seconds.
+    // Reacts the water of every pipe and tank over dt seconds. (Water ages by the clock of the
+    // quality simulation instead, see WaterQuality.)
     void react(ParcelPool &pool, std::span<const ParcelQueue> links, std::span<const TankWater> tanks, double dt) const;
 
 private:

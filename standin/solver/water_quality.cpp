@@ -20,6 +20,7 @@ WaterQuality::WaterQuality(const NetworkView &net) : net_(net), reactions_(net) 
     const QualityView &q = net.quality;
     concentration_ = q.kind == QualityKind::Chemical ? litres_per_cubic_foot : 1.0;
     tolerance_ = q.tolerance * concentration_;
+    age_ = q.kind == QualityKind::Age;
 
     quality_.resize(net.nodes);
     for (std::size_t n = 0; n < net.nodes; ++n)
@@ -157,6 +158,13 @@ void WaterQuality::sort_nodes() {
 // water arriving through each inflowing link mixes at the node and leaves through the others.
 void WaterQuality::transport(double dt) {
     reactions_.react(pool_, links_, tanks_, dt);
+    if (age_) {
+        // Everything held ages by dt; reservoirs supply water of their own constant age.
+        age_clock_ += dt / 3600.0;
+        for (std::size_t n = net_.junctions; n < net_.nodes; ++n)
+            if (net_.tank_of_node[n] < 0)
+                quality_[n] = net_.quality.initial[n] - age_clock_;
+    }
     for (const std::size_t n : order_) {
         double in_volume = 0.0, in_mass = 0.0, out_volume = 0.0;
         for (std::size_t a = adjacent_start_[n]; a < adjacent_start_[n + 1]; ++a) {
@@ -167,7 +175,7 @@ void WaterQuality::transport(double dt) {
             } else if (v > 0.0) {
                 const Withdrawal w = pool_.take_front(links_[k], v);
                 in_volume += w.volume;
-                in_mass += w.mass;
+                in_mass += w.mass - w.volume * unaged(k);
             }
         }
         if (net_.is_junction(n)) {
@@ -181,7 +189,7 @@ void WaterQuality::transport(double dt) {
         for (std::size_t a = adjacent_start_[n]; a < adjacent_start_[n + 1]; ++a) {
             const std::size_t k = adjacent_[a];
             if (upstream(k) == n)
-                pool_.add(links_[k], std::abs(flow_[k]) * dt, released, tolerance_);
+                pool_.add(links_[k], std::abs(flow_[k]) * dt, released + unaged(k), tolerance_);
         }
     }
 }
@@ -194,6 +202,7 @@ double WaterQuality::junction_quality(std::size_t n, double in_volume, double in
         return in_mass / volume;
     if (!reactions_.active())
         return quality_[n];
+    const double kept = age_ ? quality_[n] - dt / 3600.0 : quality_[n]; // a junction's water does not age
     double sum = 0.0;
     int count = 0;
     for (std::size_t a = adjacent_start_[n]; a < adjacent_start_[n + 1]; ++a) {
@@ -203,12 +212,12 @@ double WaterQuality::junction_quality(std::size_t n, double in_volume, double in
             ++count;
         }
     }
-    return count > 0 ? sum / count : quality_[n];
+    return count > 0 ? sum / count : kept;
 }
 
 // Quality of the parcel of link k that touches node n.
 double WaterQuality::at_node_end(std::size_t n, std::size_t k) const {
-    return pool_[downstream(k) == n ? links_[k].front : links_[k].back].quality;
+    return pool_[downstream(k) == n ? links_[k].front : links_[k].back].quality - unaged(k);
 }
 
 // The quality of the water node n releases into its outflowing links, after its source (or the
@@ -249,14 +258,14 @@ double WaterQuality::released_quality(std::size_t n, double out_volume, double d
 void WaterQuality::record(ResultStore &store, std::size_t step) const {
     auto nodes = store.nodes_at(NodeQuantity::Quality, step);
     for (std::size_t n = 0; n < net_.nodes; ++n)
-        nodes[net_.node_model_pos[n]] = static_cast<float>(quality_[n] / concentration_);
+        nodes[net_.node_model_pos[n]] = static_cast<float>(quality_[n] / concentration_ + age_clock_);
     // A link's quality: the mean of its water, or of its end nodes when it holds none.
     auto links = store.links_at(LinkQuantity::Quality, step);
     for (std::size_t k = 0; k < net_.links; ++k) {
         const Withdrawal held = pool_.contents(links_[k]);
-        const double c = held.volume > 0.0 ? held.mass / held.volume
+        const double c = held.volume > 0.0 ? held.mass / held.volume - unaged(k)
                                            : (quality_[net_.from[k]] + quality_[net_.to[k]]) / 2.0;
-        links[k] = static_cast<float>(c / concentration_);
+        links[k] = static_cast<float>(c / concentration_ + age_clock_);
     }
 }
 

@@ -39,12 +39,21 @@ private:
     double released_quality(std::size_t n, double out_volume, double dt);
     double at_node_end(std::size_t n, std::size_t k) const;
 
+    // What held values of link k lack to be on the age clock: pumps, valves and pipes with a
+    // check valve hold no water of their own, and what passes through them does not age, so
+    // they hold plain ages.
+    double unaged(std::size_t k) const noexcept { return age_ && net_.type[k] != LinkType::Pipe ? age_clock_ : 0.0; }
+
     std::size_t upstream(std::size_t k) const noexcept { return direction_[k] >= 0 ? net_.from[k] : net_.to[k]; }
     std::size_t downstream(std::size_t k) const noexcept { return direction_[k] >= 0 ? net_.to[k] : net_.from[k]; }
 
     const NetworkView &net_;
     double concentration_ = 1.0; // internal units per model unit
     double tolerance_ = 0.0;     // internal units
+    // Water age is held as the age minus the time (hours): all water ages at the same rate, so
+    // ageing is advancing this clock, and every held value stays put.
+    bool age_ = false;
+    double age_clock_ = 0.0;
     Reactions reactions_;
     ParcelPool pool_;
     std::vector<ParcelQueue> links_;
