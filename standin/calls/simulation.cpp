@@ -104,6 +104,8 @@ PYQUL_ENGINE_FN(int, TSValbyId)(int *typelt, char *sid, char *sattr, int *nbval,
                 const auto &project = engine().project();
                 const SeriesSource source =
                     find_source(project.network, *typelt, text_arg(sid, len_sid), text_arg(sattr, len_sattr));
+                if (!(*fixed_interval > 0.0f))
+                    return write_stored_series(project, source, *nbval, vec_tim, vec_val);
                 return write_series(simulated_series(project, source), *fixed_interval, *nbval, vec_tim, vec_val);
             });
         });

@@ -41,8 +41,7 @@ PYQUL_ENGINE_FN(int, cGetAll)(int *typelt, char *attr, int *nbval, float *vect, 
             const int count = probe::count_of(nbval);
             if (typelt == nullptr || nbval == nullptr || (count > 0 && vect == nullptr))
                 return code(Status::NullArgument);
-            return static_cast<int>(summarize_type(engine().project(), *typelt, text_arg(attr, len_attr), count,
-                                                   [&](std::size_t k, const ValueSummary &s) { vect[k] = s.value; }));
+            return static_cast<int>(values_of_type(engine().project(), *typelt, text_arg(attr, len_attr), count, vect));
         });
 }
 

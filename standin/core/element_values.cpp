@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <span>
 
 namespace pyqul::standin {
 
@@ -158,16 +160,59 @@ model::Status link_end_nodes(const model::Project &project, int link, int &from,
         .status;
 }
 
+namespace {
+
+// The element type and numeric attribute of a read over every element of a type, and the
+// number of elements it reads. Throws when the type, the attribute or its kind is refused.
+struct TypeRead {
+    model::ElementType type;
+    const model::AttributeInfo &info;
+    std::size_t last;
+};
+
+TypeRead type_read(const model::Network &network, int typelt, std::string_view attr, int count) {
+    const model::ElementType type = require_type(typelt);
+    const model::AttributeInfo &info = require_attribute(attr);
+    if (info.value != model::ValueKind::Number || !model::applies_to_type(info, type))
+        throw ModelError(Status::AttributeNotApplicable, std::string(info.name));
+    return {type, info, std::min(network.count(type), static_cast<std::size_t>(std::max(count, 0)))};
+}
+
+} // namespace
+
+model::Status values_of_type(const model::Project &project, int typelt, std::string_view attr, int count,
+                             float *out) noexcept {
+    return model::guarded([&] {
+               const model::Network &network = project.network;
+               const auto [type, info, last] = type_read(network, typelt, attr, count);
+               if (info.access == model::Access::Result && model::applies_to_all_of_type(info, type)) {
+                   // A result every element of the type has: straight from the present step's column.
+                   const auto present = model::present_results(project, info, model::family_of(type));
+                   if (type == model::family_of(type) && last <= present.size()) {
+                       std::copy_n(present.begin(), last, out); // the family itself, in model order
+                       return;
+                   }
+                   for (std::size_t k = 0; k < last; ++k) {
+                       const std::size_t pos = *network.position(type, static_cast<int>(k + 1));
+                       out[k] = pos < present.size() ? present[pos] : 0.0f;
+                   }
+                   return;
+               }
+               for (std::size_t k = 0; k < last; ++k) {
+                   const model::ElementRef ref = require_number(network, type, static_cast<int>(k + 1));
+                   out[k] = model::attribute_applies(network, ref, info)
+                                ? static_cast<float>(model::read_number(project, ref, info))
+                                : 0.0f;
+               }
+           })
+        .status;
+}
+
 model::Status summarize_type(const model::Project &project, int typelt, std::string_view attr, int count,
                              const std::function<void(std::size_t, const ValueSummary &)> &visit) noexcept {
     return model::guarded([&] {
-               const model::ElementType type = require_type(typelt);
-               const model::AttributeInfo &info = require_attribute(attr);
-               if (info.value != model::ValueKind::Number || !model::applies_to_type(info, type))
-                   throw ModelError(Status::AttributeNotApplicable, std::string(info.name));
                const model::Network &network = project.network;
-               const std::size_t last =
-                   std::min(network.count(type), static_cast<std::size_t>(std::max(count, 0)));
+               const auto [type, info, last] = type_read(network, typelt, attr, count);
                for (std::size_t k = 0; k < last; ++k) {
                    const model::ElementRef ref = require_number(network, type, static_cast<int>(k + 1));
                    visit(k, model::attribute_applies(network, ref, info) ? summarize(project, ref, info)

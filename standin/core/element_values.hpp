@@ -58,6 +58,13 @@ struct ValueSummary {
     float mean = 0.0f;
 };
 
+// Reads numeric attribute `attr` (a name) for the first `count` elements of type code `typelt`
+// in element order into out[k] for element k + 1, while k is below both `count` and the number
+// of elements; an element to which the attribute does not apply reads 0. Writes nothing when
+// the type, the attribute or its kind is refused.
+model::Status values_of_type(const model::Project &project, int typelt, std::string_view attr, int count,
+                             float *out) noexcept;
+
 // Summarises numeric attribute `attr` (a name) for the first `count` elements of type code
 // `typelt` in element order, calling visit(k, summary) for element k + 1 while k is below both
 // `count` and the number of elements. An element to which the attribute does not apply gives

@@ -41,19 +41,41 @@ SeriesSource find_source(const model::Network &network, int typelt, std::string_
     return source_of(network, *element, *info);
 }
 
-std::vector<float> simulated_values(const model::Project &project, const SeriesSource &source) {
+namespace {
+
+// The stored values of a source, as a strided view over the store; empty without results.
+solver::Series stored_series(const model::Project &project, const SeriesSource &source) noexcept {
     const solver::ResultStore &store = project.results.store;
     const bool node = source.column.family == ElementType::Node;
     const std::size_t elements = node ? store.nodes() : store.links();
     if (!project.results.available || source.element.pos >= elements)
         return {};
-    const solver::Series series =
-        node ? store.node_series(static_cast<NodeQuantity>(source.column.quantity), source.element.pos)
-             : store.link_series(static_cast<LinkQuantity>(source.column.quantity), source.element.pos);
+    return node ? store.node_series(static_cast<NodeQuantity>(source.column.quantity), source.element.pos)
+                : store.link_series(static_cast<LinkQuantity>(source.column.quantity), source.element.pos);
+}
+
+} // namespace
+
+std::vector<float> simulated_values(const model::Project &project, const SeriesSource &source) {
+    const solver::Series series = stored_series(project, source);
     std::vector<float> values(series.size());
     for (std::size_t k = 0; k < values.size(); ++k)
         values[k] = series[k];
     return values;
+}
+
+int write_stored_series(const model::Project &project, const SeriesSource &source, int capacity, float *times,
+                        float *values) noexcept {
+    if (capacity <= 0 || times == nullptr || values == nullptr)
+        return 0;
+    const solver::Series series = stored_series(project, source);
+    const auto stored_times = result_times(project);
+    const std::size_t count = std::min(series.size(), static_cast<std::size_t>(capacity));
+    for (std::size_t k = 0; k < count; ++k) {
+        times[k] = static_cast<float>(stored_times[k]);
+        values[k] = series[k];
+    }
+    return static_cast<int>(count);
 }
 
 std::vector<Point> simulated_series(const model::Project &project, const SeriesSource &source) {

@@ -37,6 +37,11 @@ SeriesSource source_of(const model::Network &network, model::ElementRef element,
 // results that do not cover the element).
 std::vector<float> simulated_values(const model::Project &project, const SeriesSource &source);
 
+// Writes at most `capacity` stored points of a source into `times` and `values`, straight from
+// the store; returns the number written (0 without results).
+int write_stored_series(const model::Project &project, const SeriesSource &source, int capacity, float *times,
+                        float *values) noexcept;
+
 // The simulated series of a source as points.
 std::vector<Point> simulated_series(const model::Project &project, const SeriesSource &source);
 

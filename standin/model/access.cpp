@@ -268,19 +268,23 @@ void assign(const Network &network, Element &element, const AttributeInfo &attr,
 
 // A result attribute at the loaded step (the last step when none is loaded); 0 without results.
 double result_number(const Project &project, ElementRef ref, const AttributeInfo &attr) {
-    const Results &results = project.results;
-    const auto column = column_of(attr.id, ref.family);
-    const std::size_t steps = results.store.steps();
-    if (!results.available || !column || steps == 0)
-        return 0.0;
-    const std::size_t step = results.loaded && *results.loaded < steps ? *results.loaded : steps - 1;
-    const auto values = ref.family == ElementType::Node
-                            ? results.store.nodes_at(static_cast<solver::NodeQuantity>(column->quantity), step)
-                            : results.store.links_at(static_cast<solver::LinkQuantity>(column->quantity), step);
+    const auto values = present_results(project, attr, ref.family);
     return ref.pos < values.size() ? static_cast<double>(values[ref.pos]) : 0.0;
 }
 
 } // namespace
+
+std::span<const float> present_results(const Project &project, const AttributeInfo &attr, ElementType family) noexcept {
+    const Results &results = project.results;
+    const auto column = column_of(attr.id, family);
+    const std::size_t steps = results.store.steps();
+    if (!results.available || !column || steps == 0)
+        return {};
+    const std::size_t step = results.loaded && *results.loaded < steps ? *results.loaded : steps - 1;
+    return family == ElementType::Node
+               ? results.store.nodes_at(static_cast<solver::NodeQuantity>(column->quantity), step)
+               : results.store.links_at(static_cast<solver::LinkQuantity>(column->quantity), step);
+}
 
 std::optional<ElementRef> find_element(const Network &network, ElementType type, std::string_view id) {
     const int number = network.number(type, id);

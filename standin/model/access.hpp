@@ -6,6 +6,7 @@
 #include "model/status.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ const std::string &element_id(const Network &network, ElementRef ref);
 
 // True when the attribute applies to the element's kind.
 bool attribute_applies(const Network &network, ElementRef ref, const AttributeInfo &attr);
+
+// The values of attribute `attr` that a simulation keeps, for every element of `family` (Node
+// or Link) in model order, at the step the present values come from (the loaded step, else the
+// last); empty without results or for an attribute no simulation keeps.
+std::span<const float> present_results(const Project &project, const AttributeInfo &attr, ElementType family) noexcept;
 
 // Value of a numeric attribute (results read 0 while the project has none).
 // Throws AttributeNotApplicable for a text attribute or one of another kind of element.

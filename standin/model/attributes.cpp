@@ -159,6 +159,10 @@ bool applies_to_type(const AttributeInfo &attr, ElementType type) noexcept {
     return (attr.applies & bits_of(type)) != 0;
 }
 
+bool applies_to_all_of_type(const AttributeInfo &attr, ElementType type) noexcept {
+    return (attr.applies & bits_of(type)) == bits_of(type);
+}
+
 Unit unit_of(Quantity quantity, FlowUnits flow_units) noexcept {
     const bool us = is_us_customary(flow_units);
     switch (quantity) {

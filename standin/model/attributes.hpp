@@ -111,6 +111,9 @@ bool applies_to(const AttributeInfo &attr, LinkKind kind) noexcept;
 // True when the attribute applies to at least one kind of element in `type`.
 bool applies_to_type(const AttributeInfo &attr, ElementType type) noexcept;
 
+// True when the attribute applies to every kind of element in `type`.
+bool applies_to_all_of_type(const AttributeInfo &attr, ElementType type) noexcept;
+
 // The unit of a quantity in the unit system that the flow units imply (US or SI).
 Unit unit_of(Quantity quantity, FlowUnits flow_units) noexcept;
 
