@@ -135,7 +135,7 @@ void read_source_line(const std::vector<std::string> &tokens, Network &network) 
     if (const auto type = keyword_index(tokens[1], source_keywords)) {
         source.type = static_cast<SourceType>(*type);
         next = 2;
-    } else if (std::isalpha(static_cast<unsigned char>(tokens[1].front()))) {
+    } else if (tokens[1].empty() || std::isalpha(static_cast<unsigned char>(tokens[1].front()))) {
         throw unknown_keyword(tokens[1]); // else a number, checked as the strength
     }
     // EPANET itself fails on a type without strength; we refuse the line.

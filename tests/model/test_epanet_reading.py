@@ -1,6 +1,7 @@
 """Our reading of network files against EPANET's, value by value: hand-made cases, the networks that
 wntr and epyt ship, and copies of them written by EPANET's own writer."""
 import functools
+import math
 import re
 
 import pytest
@@ -43,8 +44,44 @@ def case_folder(tmp_path_factory):
     yield _folder
 
 
+# Water-quality lines EPANET's reader accepts; they also go through both writers (see below).
+QUALITY_ACCEPTED = {
+    "sources of every type": "[PATTERNS]\nPT 1 2\n[SOURCES]\nJ1 massy 5 PT extra\nR1 SETPOINT 2\n" + TANK +
+                             "[SOURCES]\nT1 FLOWPACED 1.5\n",
+    "source without type is a concentration": "[PATTERNS]\nPT 1\n[SOURCES]\nJ1 -2.5 PT\n",
+    "later source replaces the earlier": "[SOURCES]\nJ1 MASS 2\nJ1 CONCEN 0\n",
+    "mixing models": TANK + "[MIXING]\nT1 2comp 0.3\nJ1 FOO\nR1 FIFO\n",
+    "mixing fraction 0 is 1": TANK + "[MIXING]\nT1 2COMP 0\n",
+    "mixing fraction only on three fields": TANK + "[MIXING]\nT1 2COMP 0.5 extra\n",
+    "mixing fraction only for 2comp": TANK + "[MIXING]\nT1 LIFOX x\n",
+    "mixing line without model ignored": TANK + "[MIXING]\nT1\n",
+    "reaction keywords by prefix": TANK + "[REACTIONS]\nORDER BULKY 2\nORDER WALL 0\nORDER TANK -2\nGLOB BULK -0.5\n"
+                                   "GLOBAL WALL -1\nLIMITED POT 2\nbulk P1 -0.7\nTANKS T1 -0.1\n",
+    "reaction value is the last field": "[REACTIONS]\nGLOBAL BULK x 1 2\nLIMITING POTENTIAL 2 3\n",
+    "short reaction lines ignored": "[REACTIONS]\nFOO\nWALL P1\nORDER BULK\n",
+    "reactions of other elements ignored": TANK + "[REACTIONS]\nBULK PX 1\nTANK J1 1\nBULK J1 1\nTANK R1 1\n",
+    "pipe coefficients override the global ones": TANK + "[REACTIONS]\nBULK P2 0\nWALL P2 -3\nGLOBAL BULK -0.5\n"
+                                                  "GLOBAL WALL -1\nTANK T1 -0.2\n",
+    "reaction ranges as numbers": RANGE_PIPES + "[REACTIONS]\nBULK 9 10 1\nWALL 05 100 2\n",
+    "reaction ranges as texts": RANGE_PIPES + TANK + "[REACTIONS]\nBULK 9 P1 1\nWALL B0 P2 2\nBULK P2 B0 3\n"
+                                                 "TANK T1 T1 4\n",
+    "roughness correlation hazen-williams": "[REACTIONS]\nROUG CORR -3\nGLOBAL WALL 5\n",
+    "roughness correlation darcy-weisbach": "[OPTIONS]\nHEADLOSS D-W\n[REACTIONS]\nROUGHNESS CORRELATION 5\n",
+    "roughness correlation chezy-manning": "[OPTIONS]\nHEADLOSS C-M\n[REACTIONS]\nROUGHNESS CORRELATION 5\n"
+                                           "WALL P1 0.5\n",
+    "quality chemical with units": "[OPTIONS]\nQUALITY Chlorine ug/L extra\n",
+    "quality chemical keyword": "[OPTIONS]\nQUALITY chem ug/L\n",
+    "quality any other word is a chemical": "[OPTIONS]\nQUALITY NON\n",
+    "quality chemical name cut": "[OPTIONS]\nQUALITY " + "N" * 40 + " " + "u" * 40 + "\n",
+    "quality age": "[OPTIONS]\nQUALITY AGEX\n",
+    "quality trace": "[OPTIONS]\nQUALITY trace J1\n",
+    "quality trace abbreviated is a chemical": "[OPTIONS]\nQUALITY TRAC J1\n",
+    "quality none": "[OPTIONS]\nQUALITY AGE\nQUALITY\nQUALITY none\n",
+}
+
 # Lines EPANET's reader accepts: each is added to the three-line network, and our reading must equal EPANET's.
 ACCEPTED = {
+    **QUALITY_ACCEPTED,
     "pattern option naming no pattern": "[OPTIONS]\nPATTERN 1\n",
     "pressure meters": "[OPTIONS]\nPRESSURE METERS\n",
     "pressure psi kpa bar feet": "[OPTIONS]\nPRESSURE PSI\nPRESSURE KPA\nPRESSURE BAR\nPRESSURE FEET\n",
@@ -116,37 +153,6 @@ ACCEPTED = {
     "pipe fields after the status": "[PIPES]\nP2 J1 R1 100 200 100 0 OPEN extra\n",
     "one curve point per line": "[CURVES]\nC1 1 2 3 4\nC1 5 6\n",
     "map lines without a point": "[COORDINATES]\nJ1 a b\nR1 1\n[VERTICES]\nP1 1\n",
-    "sources of every type": "[PATTERNS]\nPT 1 2\n[SOURCES]\nJ1 massy 5 PT extra\nR1 SETPOINT 2\n" + TANK +
-                             "[SOURCES]\nT1 FLOWPACED 1.5\n",
-    "source without type is a concentration": "[PATTERNS]\nPT 1\n[SOURCES]\nJ1 -2.5 PT\n",
-    "later source replaces the earlier": "[SOURCES]\nJ1 MASS 2\nJ1 CONCEN 0\n",
-    "mixing models": TANK + "[MIXING]\nT1 2comp 0.3\nJ1 FOO\nR1 FIFO\n",
-    "mixing fraction 0 is 1": TANK + "[MIXING]\nT1 2COMP 0\n",
-    "mixing fraction only on three fields": TANK + "[MIXING]\nT1 2COMP 0.5 extra\n",
-    "mixing fraction only for 2comp": TANK + "[MIXING]\nT1 LIFOX x\n",
-    "mixing line without model ignored": TANK + "[MIXING]\nT1\n",
-    "reaction keywords by prefix": TANK + "[REACTIONS]\nORDER BULKY 2\nORDER WALL 0\nORDER TANK -2\nGLOB BULK -0.5\n"
-                                   "GLOBAL WALL -1\nLIMITED POT 2\nbulk P1 -0.7\nTANKS T1 -0.1\n",
-    "reaction value is the last field": "[REACTIONS]\nGLOBAL BULK x 1 2\nLIMITING POTENTIAL 2 3\n",
-    "short reaction lines ignored": "[REACTIONS]\nFOO\nWALL P1\nORDER BULK\n",
-    "reactions of other elements ignored": TANK + "[REACTIONS]\nBULK PX 1\nTANK J1 1\nBULK J1 1\nTANK R1 1\n",
-    "pipe coefficients override the global ones": TANK + "[REACTIONS]\nBULK P2 0\nWALL P2 -3\nGLOBAL BULK -0.5\n"
-                                                  "GLOBAL WALL -1\nTANK T1 -0.2\n",
-    "reaction ranges as numbers": RANGE_PIPES + "[REACTIONS]\nBULK 9 10 1\nWALL 05 100 2\n",
-    "reaction ranges as texts": RANGE_PIPES + TANK + "[REACTIONS]\nBULK 9 P1 1\nWALL B0 P2 2\nBULK P2 B0 3\n"
-                                                 "TANK T1 T1 4\n",
-    "roughness correlation hazen-williams": "[REACTIONS]\nROUG CORR -3\nGLOBAL WALL 5\n",
-    "roughness correlation darcy-weisbach": "[OPTIONS]\nHEADLOSS D-W\n[REACTIONS]\nROUGHNESS CORRELATION 5\n",
-    "roughness correlation chezy-manning": "[OPTIONS]\nHEADLOSS C-M\n[REACTIONS]\nROUGHNESS CORRELATION 5\n"
-                                           "WALL P1 0.5\n",
-    "quality chemical with units": "[OPTIONS]\nQUALITY Chlorine ug/L extra\n",
-    "quality chemical keyword": "[OPTIONS]\nQUALITY chem ug/L\n",
-    "quality any other word is a chemical": "[OPTIONS]\nQUALITY NON\n",
-    "quality chemical name cut": "[OPTIONS]\nQUALITY " + "N" * 40 + " " + "u" * 40 + "\n",
-    "quality age": "[OPTIONS]\nQUALITY AGEX\n",
-    "quality trace": "[OPTIONS]\nQUALITY trace J1\n",
-    "quality trace abbreviated is a chemical": "[OPTIONS]\nQUALITY TRAC J1\n",
-    "quality none": "[OPTIONS]\nQUALITY AGE\nQUALITY\nQUALITY none\n",
     "pipe control setting": "[CONTROLS]\nLINK P1 1.5 AT TIME 2\nLINK P1 CLOSED AT CLOCKTIME 11 PM\n"
                             "LINK P1 CLOSED IF NODE J1 BELOW 5\n",
 }
@@ -231,6 +237,41 @@ def test_refused_lines_are_refused_with_file_and_line(name):
     assert theirs["status"] != 0, "EPANET reads the case"
     assert ours["status"] != 0
     assert re.search(rf": {name.replace(' ', '_')}\.inp:\d+: .*\[[A-Z ]+\]$", ours["message"]), ours["message"]
+
+
+def _quality_in_effect(reading):
+    """The water-quality data of a reading as the simulation uses it (own values resolved)."""
+    nodes = {n["id"]: (n["source"], n.get("mixing"), n.get("mixing_fraction"), n.get("bulk_in_effect"))
+             for n in reading["nodes"]}
+    links = {k["id"]: (k["bulk_in_effect"], k["wall_in_effect"]) for k in reading["links"]}
+    return nodes, links, reading["reactions"], reading["quality"]
+
+
+def _about_equal(a, b):
+    """Equal, numbers within the six decimals that EPANET's writer keeps."""
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)) and not isinstance(a, bool):
+        return math.isclose(a, b, rel_tol=1e-6, abs_tol=1e-9)
+    if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
+        return len(a) == len(b) and all(_about_equal(x, y) for x, y in zip(a, b))
+    if isinstance(a, dict) and isinstance(b, dict):
+        return a.keys() == b.keys() and all(_about_equal(a[k], b[k]) for k in a)
+    return a == b
+
+
+@pytest.mark.parametrize("name", QUALITY_ACCEPTED)
+def test_quality_data_survives_both_writers(name, tmp_path):
+    source = _write_case_file("written_" + name.replace(" ", "_"), BASE + QUALITY_ACCEPTED[name])
+    original = epanet_reading.our_readings([source])[0]
+    assert epanet_reading.our_saves([source], tmp_path, epanet_format=True) == [{"status": 0}]
+    ours = tmp_path / "0.inp"
+    # EPANET reads our copy with the same meaning, and its own copy of it reads back the same in our model.
+    assert epanet_reading.differences(original, epanet_reading.epanet_reading(ours), defaults()) == []
+    theirs = tmp_path / "epanet.inp"
+    with epanet.Project(ours) as project:
+        project.save(theirs)
+    again = epanet_reading.our_readings([theirs])[0]
+    assert epanet_reading.differences(again, epanet_reading.epanet_reading(theirs), defaults()) == []
+    assert _about_equal(_quality_in_effect(again), _quality_in_effect(original))
 
 
 def test_messages_name_the_section_once_and_the_rule_where_it_starts():

@@ -104,6 +104,7 @@ TEST_CASE(malformed_quality_lines_report_status_and_line) {
         {"[SOURCES]\nJX 1\n", Status::UnknownNode},
         {"[SOURCES]\nJ1 MASS 1 pt\n", Status::UnknownPattern},
         {"[SOURCES]\nJ1 CONC 1\n", Status::UnknownKeyword},
+        {"[SOURCES]\nJ1 \"\" 1\n", Status::UnknownKeyword},
         {"[MIXING]\nT1 2COMP nan\n", Status::BadNumber},
         {"[MIXING]\nT1 MIX\n", Status::UnknownKeyword},
         {"[REACTIONS]\nORDER WALL 2\n", Status::BadValue},
