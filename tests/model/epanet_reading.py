@@ -235,14 +235,14 @@ def _vertex(p, link, index):
     return [x.value, y.value]
 
 
-def same(a, b) -> bool:
+def same(a, b, rel_tol=1e-9) -> bool:
     """Equal values, numbers within EPANET's round-off (it converts values to its own units and back)."""
     if isinstance(a, (int, float)) and isinstance(b, (int, float)) and not isinstance(a, bool):
-        return math.isclose(a, b, rel_tol=1e-9, abs_tol=1e-12)
+        return math.isclose(a, b, rel_tol=rel_tol, abs_tol=1e-12)
     if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
-        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+        return len(a) == len(b) and all(same(x, y, rel_tol) for x, y in zip(a, b))
     if isinstance(a, dict) and isinstance(b, dict):
-        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+        return a.keys() == b.keys() and all(same(a[k], b[k], rel_tol) for k in a)
     return a == b
 
 

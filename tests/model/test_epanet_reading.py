@@ -1,7 +1,6 @@
 """Our reading of network files against EPANET's, value by value: hand-made cases, the networks that
 wntr and epyt ship, and copies of them written by EPANET's own writer."""
 import functools
-import math
 import re
 
 import pytest
@@ -247,17 +246,6 @@ def _quality_in_effect(reading):
     return nodes, links, reading["reactions"], reading["quality"]
 
 
-def _about_equal(a, b):
-    """Equal, numbers within the six decimals that EPANET's writer keeps."""
-    if isinstance(a, (int, float)) and isinstance(b, (int, float)) and not isinstance(a, bool):
-        return math.isclose(a, b, rel_tol=1e-6, abs_tol=1e-9)
-    if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
-        return len(a) == len(b) and all(_about_equal(x, y) for x, y in zip(a, b))
-    if isinstance(a, dict) and isinstance(b, dict):
-        return a.keys() == b.keys() and all(_about_equal(a[k], b[k]) for k in a)
-    return a == b
-
-
 @pytest.mark.parametrize("name", QUALITY_ACCEPTED)
 def test_quality_data_survives_both_writers(name, tmp_path):
     source = _write_case_file("written_" + name.replace(" ", "_"), BASE + QUALITY_ACCEPTED[name])
@@ -271,7 +259,8 @@ def test_quality_data_survives_both_writers(name, tmp_path):
         project.save(theirs)
     again = epanet_reading.our_readings([theirs])[0]
     assert epanet_reading.differences(again, epanet_reading.epanet_reading(theirs), defaults()) == []
-    assert _about_equal(_quality_in_effect(again), _quality_in_effect(original))
+    # EPANET's writer keeps six decimals.
+    assert epanet_reading.same(_quality_in_effect(again), _quality_in_effect(original), rel_tol=1e-6)
 
 
 def test_messages_name_the_section_once_and_the_rule_where_it_starts():
