@@ -137,10 +137,14 @@ void add(CommandContext &context, const Tokens &tokens) {
 }
 
 // REMOVE of elements: every element is checked before the first one goes.
-void remove_elements(Network &network, ElementType type, const Tokens &ids) {
+void remove_elements(Project &project, ElementType type, const Tokens &ids) {
+    Network &network = project.network;
+    const std::string trace_node = quality_option(project.settings).trace_node;
     for (const auto &id : ids) {
         require_element(network, type, id);
-        const std::string user = is_node_type(type) ? network.node_user(id) : network.link_user(id);
+        std::string user = is_node_type(type) ? network.node_user(id) : network.link_user(id);
+        if (user.empty() && is_node_type(type) && id == trace_node)
+            user = "the QUALITY option";
         if (!user.empty())
             throw ModelError(Status::ElementInUse, "'" + id + "' is used by " + user);
     }
@@ -159,6 +163,8 @@ std::string pattern_user(const Project &project, const std::string &id) {
         for (const auto &demand : node.demands)
             if (demand.pattern == id)
                 return "a demand of '" + node.id + "'";
+        if (node.source && node.source->pattern == id)
+            return "the source of '" + node.id + "'";
     }
     for (const auto &link : project.network.links())
         if (link.pattern == id)
@@ -213,7 +219,7 @@ void remove(CommandContext &context, const Tokens &tokens) {
     Project &project = context.project;
     Network &network = project.network;
     if (const auto type = element_type_from_code(*module)) {
-        remove_elements(network, *type, tail(tokens, 2));
+        remove_elements(project, *type, tail(tokens, 2));
         return;
     }
     const std::string &name = tokens[2];
@@ -442,6 +448,8 @@ void option(CommandContext &context, const Tokens &tokens) {
         throw ModelError(Status::MissingField, "option without a value that takes effect");
     if (entry->key == "PATTERN" && !context.project.network.patterns.contains(entry->value))
         throw ModelError(Status::UnknownPattern, "'" + entry->value + "'");
+    if (entry->key == "QUALITY")
+        require_trace_node(context.project.network, parse_quality_option(tokenize(entry->value)));
     context.project.settings.set_option(entry->key, entry->value);
 }
 

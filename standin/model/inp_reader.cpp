@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <span>
 #include <set>
 
 namespace pyqul::model {
@@ -17,8 +16,8 @@ namespace {
 
 enum class Section {
     Title, Junctions, Reservoirs, Tanks, Pipes, Pumps, Valves, Demands, Patterns, Curves, Controls, Rules,
-    Coordinates, Vertices, Times, Options, Quality, Status, Emitters, Tags, Kept, DemandCodes, Zones,
-    Selections, Measures, RefDate, End,
+    Coordinates, Vertices, Times, Options, Quality, Sources, Mixing, Reactions, Status, Emitters, Tags, Kept,
+    DemandCodes, Zones, Selections, Measures, RefDate, End,
 };
 
 struct SectionName {
@@ -32,8 +31,8 @@ constexpr SectionName section_names[] = {
     {"TITLE", Section::Title, 0},         {"PATTERNS", Section::Patterns, 0},
     {"CURVES", Section::Curves, 0},       {"TIMES", Section::Times, 0},
     {"DEMAND CODES", Section::DemandCodes, 0}, {"REFDATE", Section::RefDate, 0},
-    {"ENERGY", Section::Kept, 0},         {"REACTIONS", Section::Kept, 0},
-    {"SOURCES", Section::Kept, 3},        {"MIXING", Section::Kept, 3},
+    {"ENERGY", Section::Kept, 0},         {"REACTIONS", Section::Reactions, 3},
+    {"SOURCES", Section::Sources, 3},     {"MIXING", Section::Mixing, 3},
     {"REPORT", Section::Kept, 0},         {"LABELS", Section::Kept, 0},
     {"BACKDROP", Section::Kept, 0},       {"LEAKAGE", Section::Kept, 0},
     {"JUNCTIONS", Section::Junctions, 1},
@@ -173,6 +172,9 @@ private:
         case Section::Times: apply_time_line(settings.times, tokens); break;
         case Section::Options: option(tokens); break;
         case Section::Quality: node_value(tokens, "INITIAL_QUALITY"); break;
+        case Section::Sources: read_source_line(tokens, network); break;
+        case Section::Mixing: read_mixing_line(tokens, network); break;
+        case Section::Reactions: read_reaction_line(tokens, network, settings.reactions); break;
         case Section::Emitters:
             // EPANET ignores the emitter of a tank or reservoir.
             if (node_of(tokens[0]).kind == NodeKind::Junction)
@@ -204,21 +206,13 @@ private:
         project_.network.add_link(std::move(link));
     }
 
-    // A kept line, checked as far as EPANET checks it: [SOURCES] and [MIXING] lines name a
-    // node, [ENERGY] and [REACTIONS] lines start with one of their keywords.
+    // A kept line, checked as far as EPANET checks it: [ENERGY] lines start with one of its keywords.
     void keep(const Line &line) {
         const std::vector<std::string> tokens = tokenize(strip_comment(line.text));
-        const std::string_view name = line.section->name;
-        if (!tokens.empty() && (name == "SOURCES" || name == "MIXING"))
-            node_of(tokens[0]);
-        if (!tokens.empty() && (name == "ENERGY" || name == "REACTIONS")) {
+        if (!tokens.empty() && line.section->name == "ENERGY") {
             static constexpr std::string_view energy[] = {"GLOB", "PUMP", "DEMA"};
-            static constexpr std::string_view reactions[] = {"ORDE", "GLOB", "BULK", "WALL", "TANK", "LIMI", "ROUG"};
-            const auto words = name == "ENERGY" ? std::span<const std::string_view>(energy)
-                                                : std::span<const std::string_view>(reactions);
-            if (std::none_of(words.begin(), words.end(), [&](std::string_view word) {
-                    return tokens[0].size() >= word.size() && iequals(tokens[0].substr(0, word.size()), word);
-                }))
+            if (std::none_of(std::begin(energy), std::end(energy),
+                             [&](std::string_view word) { return starts_with_keyword(tokens[0], word); }))
                 throw ModelError(Status::UnknownKeyword, "'" + tokens[0] + "'");
         }
         auto &kept = project_.settings.kept_sections;
@@ -352,6 +346,8 @@ private:
         if (!entry)
             return;
         Settings &settings = project_.settings;
+        if (entry->key == "QUALITY")
+            require_trace_node(project_.network, parse_quality_option(tokenize(entry->value)));
         settings.set_option(entry->key, entry->value);
         if (entry->key == "MINIMUM PRESSURE" && settings.option("REQUIRED PRESSURE").value_or("0.1") == "0.1")
             settings.set_option("REQUIRED PRESSURE", format_number(*parse_number(entry->value) + 0.1));

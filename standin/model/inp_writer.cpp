@@ -51,11 +51,11 @@ public:
                 out_ += line + "\n";
         }
         node_values();
-        for (const auto &kept : project_.settings.kept_sections) {
-            section(kept.name);
-            for (const auto &line : kept.lines)
-                out_ += line + "\n";
-        }
+        lines("SOURCES", source_lines(network));
+        lines("MIXING", mixing_lines(network));
+        lines("REACTIONS", reaction_lines(network, project_.settings.reactions));
+        for (const auto &kept : project_.settings.kept_sections)
+            lines(kept.name, kept.lines);
         section("TIMES");
         for (const auto &line : time_lines(project_.settings.times))
             out_ += line + "\n";
@@ -74,6 +74,13 @@ private:
         if (!out_.empty())
             out_ += "\n";
         out_ += "[" + std::string(name) + "]\n";
+    }
+
+    // A section of ready-made lines.
+    void lines(std::string_view name, const std::vector<std::string> &content) {
+        section(name);
+        for (const auto &line : content)
+            out_ += line + "\n";
     }
 
     // Nodes in model order; a new section starts whenever the kind changes, so that

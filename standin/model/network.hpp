@@ -3,6 +3,7 @@
 
 #include "model/controls.hpp"
 #include "model/element_types.hpp"
+#include "model/quality.hpp"
 #include "model/registry.hpp"
 
 #include <cstdint>
@@ -48,6 +49,10 @@ struct Node {
     double min_volume = 0.0;
     std::string volume_curve;
     bool overflow = false;
+    std::optional<Source> source;            // water-quality source of any node
+    MixingModel mixing = MixingModel::Mixed; // tanks: mixing model and, for 2COMP, the mixing zone's share
+    double mixing_fraction = 1.0;
+    std::optional<double> bulk;              // tanks: own bulk reaction coefficient, none: the global one
 
     bool operator==(const Node &) const = default;
 };
@@ -78,6 +83,8 @@ struct Link {
     double setting = 0.0; // valve setting
     std::vector<Point> vertices;
     std::string tag;
+    std::optional<double> bulk; // pipes: own reaction coefficients, none: the global ones
+    std::optional<double> wall;
 
     bool operator==(const Link &) const = default;
 };

@@ -13,7 +13,7 @@ namespace pyqul::model {
 namespace {
 
 // How the value of an option is checked.
-enum class OptionKind { Number, NonNegative, Positive, Count, Accuracy, Choice, Word, Text, Ignored };
+enum class OptionKind { Number, NonNegative, Positive, Count, Accuracy, Choice, Word, Text, Quality, Ignored };
 
 // One [OPTIONS] keyword. As EPANET's reader does, a line matches when its first word starts
 // with `first` and, for two-word keywords, its second word starts with `second` (any case);
@@ -44,7 +44,7 @@ const std::vector<OptionKey> &option_keys() {
         {"UNITS", "UNIT", "", 1, OptionKind::Choice, unit_choices},
         {"HEADLOSS", "HEADL", "", 1, OptionKind::Choice, headloss_choices},
         {"HYDRAULICS", "HYDR", "", 1, OptionKind::Text},
-        {"QUALITY", "QUAL", "", 1, OptionKind::Text},
+        {"QUALITY", "QUAL", "", 1, OptionKind::Quality},
         {"VISCOSITY", "VISC", "", 1, OptionKind::Positive},
         {"DIFFUSIVITY", "DIFF", "", 1, OptionKind::NonNegative},
         {"SPECIFIC GRAVITY", "SPEC", "", 2, OptionKind::Positive},
@@ -76,18 +76,13 @@ const std::vector<OptionKey> &option_keys() {
     return keys;
 }
 
-// True when `word` starts with `prefix` (any case), EPANET's keyword match.
-bool starts_with(std::string_view word, std::string_view prefix) {
-    return word.size() >= prefix.size() && iequals(word.substr(0, prefix.size()), prefix);
-}
-
 // The key whose words the line starts with. Keys with a checked second word are tried first.
 const OptionKey *match_key(const std::vector<std::string> &tokens) {
     for (const bool checked_second : {true, false})
         for (const auto &key : option_keys()) {
-            if (key.second.empty() == checked_second || !starts_with(tokens[0], key.first))
+            if (key.second.empty() == checked_second || !starts_with_keyword(tokens[0], key.first))
                 continue;
-            if (key.second.empty() || (tokens.size() > 1 && starts_with(tokens[1], key.second)))
+            if (key.second.empty() || (tokens.size() > 1 && starts_with_keyword(tokens[1], key.second)))
                 return &key;
         }
     return nullptr;
@@ -123,11 +118,12 @@ std::string checked_value(const OptionKey &key, const std::vector<std::string> &
     }
     case OptionKind::Choice:
         for (std::string_view choice : key.choices)
-            if (starts_with(value, choice))
+            if (starts_with_keyword(value, choice))
                 return choice == "SI" ? "LPS" : std::string(choice);
         throw bad();
     case OptionKind::Word: return require_id(value);
     case OptionKind::Text: return join(rest, 0);
+    case OptionKind::Quality: return format_quality_option(parse_quality_option(rest));
     case OptionKind::Ignored: return {};
     }
     throw bad();

@@ -1,6 +1,7 @@
 // settings.hpp - simulation options, title, times and reference date of a model.
 #pragma once
 
+#include "model/quality.hpp"
 #include "model/times.hpp"
 
 #include <optional>
@@ -28,7 +29,7 @@ struct Option {
 };
 
 // A network-file section kept as its lines, written back unchanged: sections this
-// model reads without interpreting them ([ENERGY], [REACTIONS], [SOURCES], [MIXING], ...).
+// model reads without interpreting them ([ENERGY], [REPORT], [LABELS], ...).
 struct KeptSection {
     std::string name;
     std::vector<std::string> lines;
@@ -42,6 +43,7 @@ struct Settings {
     std::vector<Option> options; // in the order they were given
     Times times;
     std::optional<DateTime> reference_date;
+    Reactions reactions;
     std::vector<KeptSection> kept_sections;
 
     // Value of an option, or nothing when it was never given.

@@ -43,6 +43,10 @@ bool iequals(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
+bool starts_with_keyword(std::string_view word, std::string_view prefix) noexcept {
+    return word.size() >= prefix.size() && iequals(word.substr(0, prefix.size()), prefix);
+}
+
 std::string upper(std::string_view text) {
     std::string result(text);
     for (char &c : result)

@@ -19,6 +19,9 @@ std::string_view trim(std::string_view text) noexcept;
 // ASCII case-insensitive equality; keywords of files and commands use it.
 bool iequals(std::string_view a, std::string_view b) noexcept;
 
+// True when `word` begins with `prefix` (any case): how EPANET's reader matches keywords.
+bool starts_with_keyword(std::string_view word, std::string_view prefix) noexcept;
+
 // ASCII upper-case copy.
 std::string upper(std::string_view text);
 

@@ -57,11 +57,6 @@ constexpr std::string_view statistics[] = {"NONE", "AVERAGED", "MINIMUM", "MAXIM
     throw ModelError(Status::BadTime, "'" + join(tokens, 0) + "'");
 }
 
-// True when `text` begins with `prefix` (any case).
-bool starts_with_word(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
-}
-
 // Hours of an "h:mm[:ss]" text, or nothing when it is not one. Parts after the seconds are
 // ignored, and the sum is formed as EPANET forms it, so that truncated times agree with it.
 std::optional<double> clock_hours(std::string_view text) {
@@ -110,13 +105,13 @@ std::int64_t parse_duration(const std::vector<std::string> &tokens, TimeRounding
     double hours = *value;
     if (tokens.size() == 2) {
         const std::string &unit = tokens[1];
-        if (starts_with_word(unit, "SEC"))
+        if (starts_with_keyword(unit, "SEC"))
             hours = *value / 3600.0;
-        else if (starts_with_word(unit, "MIN"))
+        else if (starts_with_keyword(unit, "MIN"))
             hours = *value / 60.0;
-        else if (starts_with_word(unit, "DAY"))
+        else if (starts_with_keyword(unit, "DAY"))
             hours = *value * 24.0;
-        else if (!starts_with_word(unit, "HOUR"))
+        else if (!starts_with_keyword(unit, "HOUR"))
             bad_time(tokens);
     }
     return to_seconds(hours, rounding, tokens);
@@ -167,8 +162,8 @@ std::string format_clocktime(std::int64_t seconds) {
 void apply_time_line(Times &times, const std::vector<std::string> &tokens) {
     const TimeKey *key = nullptr;
     for (const auto &candidate : time_keys())
-        if (!tokens.empty() && starts_with_word(tokens[0], candidate.first) &&
-            (candidate.second.empty() || (tokens.size() > 1 && starts_with_word(tokens[1], candidate.second)))) {
+        if (!tokens.empty() && starts_with_keyword(tokens[0], candidate.first) &&
+            (candidate.second.empty() || (tokens.size() > 1 && starts_with_keyword(tokens[1], candidate.second)))) {
             key = &candidate;
             break;
         }
@@ -180,7 +175,7 @@ void apply_time_line(Times &times, const std::vector<std::string> &tokens) {
     // The value is the last word, or the two last when the last is a unit or AM/PM.
     bool unit = false;
     for (std::string_view name : time_units)
-        unit = unit || starts_with_word(tokens.back(), name);
+        unit = unit || starts_with_keyword(tokens.back(), name);
     const std::size_t first = tokens.size() - (unit && tokens.size() > words + 1 ? 2 : 1);
     const std::vector<std::string> value(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
     switch (key->kind) {
@@ -196,7 +191,7 @@ void apply_time_line(Times &times, const std::vector<std::string> &tokens) {
     case TimeKind::Clock: times.*(key->field) = parse_clocktime(value); return;
     case TimeKind::Statistic:
         for (std::string_view name : statistics)
-            if (starts_with_word(value.back(), name.substr(0, 7))) {
+            if (starts_with_keyword(value.back(), name.substr(0, 7))) {
                 times.statistic = std::string(name);
                 return;
             }

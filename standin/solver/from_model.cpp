@@ -5,6 +5,7 @@
 #include "model/text.hpp"
 #include "solver/curves.hpp"
 #include "solver/failure.hpp"
+#include "solver/quality_from_model.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +114,7 @@ TimeOptions times_of(const model::Times &t) {
     o.pattern_start = t.pattern_start;
     o.report_start = t.report_start > o.duration ? 0 : t.report_start;
     o.clock_start = t.start_clocktime % 86400;
-    o.rule_step = t.rule_step > 0 ? t.rule_step : o.hydraulic_step / 10;
-    o.rule_step = std::max<std::int64_t>(1, std::min(o.rule_step, o.hydraulic_step));
+    o.rule_step = step_within(t.rule_step, o.hydraulic_step);
     return o;
 }
 
@@ -135,6 +135,7 @@ public:
         energy();
         controls();
         rules();
+        v_.quality = quality_view_of(project_, v_);
         return std::move(v_);
     }
 
@@ -566,6 +567,11 @@ private:
 };
 
 } // namespace
+
+std::int64_t step_within(std::int64_t given, std::int64_t hydraulic_step) {
+    const std::int64_t step = given > 0 ? given : hydraulic_step / 10;
+    return std::max<std::int64_t>(1, std::min(step, hydraulic_step));
+}
 
 NetworkView view_of(const model::Project &project, std::span<const double> extra_minor_loss) {
     return Translator(project, extra_minor_loss).run();

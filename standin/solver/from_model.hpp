@@ -3,6 +3,7 @@
 
 #include "solver/network_view.hpp"
 
+#include <cstdint>
 #include <span>
 
 namespace pyqul::model {
@@ -14,5 +15,9 @@ namespace pyqul::solver {
 // The solver's view of `project`. `extra_minor_loss` holds, per link in model order (or empty),
 // loss coefficients to add to each link's own minor loss. Throws Failure for unusable data.
 NetworkView view_of(const model::Project &project, std::span<const double> extra_minor_loss = {});
+
+// A sub-step of the hydraulic step (rules, water quality): the one given, or a tenth of the
+// hydraulic step when none is given, held between 1 s and the hydraulic step.
+std::int64_t step_within(std::int64_t given, std::int64_t hydraulic_step);
 
 } // namespace pyqul::solver

@@ -22,6 +22,14 @@ ELEVATION, BASEDEMAND, PATTERN, EMITTER, INITQUAL = 0, 1, 2, 3, 4
 TANKLEVEL, TANKDIAM, MINVOLUME, VOLCURVE, MINLEVEL, MAXLEVEL, CANOVERFLOW = 8, 17, 18, 19, 20, 21, 26
 DIAMETER, LENGTH, ROUGHNESS, MINORLOSS, INITSTATUS, INITSETTING = 0, 1, 2, 3, 4, 5
 LINKPATTERN, PUMP_POWER, PUMP_HCURVE = 15, 18, 19
+# Water quality: node, link and option codes, source types, mixing models and analysis types.
+SOURCEQUAL, SOURCEPAT, SOURCETYPE, MIXMODEL, MIXFRACTION, TANK_KBULK = 5, 6, 7, 15, 22, 23
+KBULK, KWALL = 6, 7
+BULKORDER, WALLORDER, TANKORDER, CONCENLIMIT = 19, 20, 21, 22
+NONEXISTENT_SOURCE = 240
+SOURCE_TYPES = ["CONCEN", "MASS", "SETPOINT", "FLOWPACED"]
+MIXING_MODELS = ["MIXED", "2COMP", "FIFO", "LIFO"]
+QUALITY_TYPES = ["NONE", "CHEMICAL", "AGE", "TRACE"]
 NODE_KINDS = {0: 5, 1: 4, 2: 3}  # EPANET node type -> our kind code
 LINK_TYPES = {0: "CVPIPE", 1: "PIPE", 2: "PUMP", 3: "PRV", 4: "PSV", 5: "PBV", 6: "FCV", 7: "TCV", 8: "GPV", 9: "PCV"}
 FLOW_UNITS = ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]
@@ -123,6 +131,10 @@ def _read_project(p) -> dict:
                         min_volume=p.node_value(i, MINVOLUME),
                         volume_curve=_curve_id(p, p.node_value(i, VOLCURVE)),
                         overflow=bool(p.node_value(i, CANOVERFLOW)))
+        node["source"] = _source(p, i)
+        if kind == 3:
+            node.update(mixing=MIXING_MODELS[int(p.node_value(i, MIXMODEL))],
+                        mixing_fraction=p.node_value(i, MIXFRACTION), bulk=p.node_value(i, TANK_KBULK))
         x, y = ctypes.c_double(), ctypes.c_double()
         node["position"] = (None if p._lib.EN_getcoord(p._handle, i, ctypes.byref(x), ctypes.byref(y)) != 0
                             else [x.value, y.value])
@@ -140,7 +152,8 @@ def _read_project(p) -> dict:
         else:
             link.update(diameter=p.link_value(i, DIAMETER), minor_loss=p.link_value(i, MINORLOSS))
         if link["type"] in ("PIPE", "CVPIPE"):
-            link.update(length=p.link_value(i, LENGTH), roughness=p.link_value(i, ROUGHNESS))
+            link.update(length=p.link_value(i, LENGTH), roughness=p.link_value(i, ROUGHNESS),
+                        bulk=p.link_value(i, KBULK), wall=p.link_value(i, KWALL))
         count = _int(p, "getvertexcount", i)
         link["vertices"] = [_vertex(p, i, v) for v in range(1, count + 1)]
         links.append(link)
@@ -182,8 +195,32 @@ def _read_project(p) -> dict:
                     "REQUIRED PRESSURE": preq.value, "PRESSURE EXPONENT": pexp.value})
     times = {key: p.time_param(code) for key, code in TIME_PARAMS.items()}
     times["statistic"] = STATISTICS[p.time_param(8)]
+    reactions = {"bulk_order": p.option(BULKORDER), "wall_order": p.option(WALLORDER),
+                 "tank_order": p.option(TANKORDER), "limiting_potential": p.option(CONCENLIMIT)}
     return {"status": 0, "nodes": nodes, "links": links, "patterns": patterns, "curves": curves,
-            "controls": controls, "rules": rules, "options": options, "times": times}
+            "controls": controls, "rules": rules, "options": options, "times": times, "reactions": reactions,
+            "quality": _quality(p)}
+
+
+def _source(p, node):
+    """A node's source as type, strength and pattern id, or None."""
+    try:
+        strength = p.node_value(node, SOURCEQUAL)
+    except epanet.EpanetError as error:
+        if error.code != NONEXISTENT_SOURCE:
+            raise
+        return None
+    return {"type": SOURCE_TYPES[int(p.node_value(node, SOURCETYPE))], "strength": strength,
+            "pattern": _pattern_id(p, p.node_value(node, SOURCEPAT))}
+
+
+def _quality(p) -> dict:
+    """The analysis: its type, the chemical's name and units, the trace node's id."""
+    kind, trace = ctypes.c_int(), ctypes.c_int()
+    name, units = ctypes.create_string_buffer(64), ctypes.create_string_buffer(64)
+    p.call("getqualinfo", ctypes.byref(kind), name, units, ctypes.byref(trace))
+    return {"type": QUALITY_TYPES[kind.value], "chemical": name.value.decode("latin-1"),
+            "units": units.value.decode("latin-1"), "trace_node": p.node_id(trace.value) if trace.value > 0 else ""}
 
 
 def _text_demand_name(p, node, demand) -> str:
@@ -198,14 +235,14 @@ def _vertex(p, link, index):
     return [x.value, y.value]
 
 
-def same(a, b) -> bool:
+def same(a, b, rel_tol=1e-9) -> bool:
     """Equal values, numbers within EPANET's round-off (it converts values to its own units and back)."""
     if isinstance(a, (int, float)) and isinstance(b, (int, float)) and not isinstance(a, bool):
-        return math.isclose(a, b, rel_tol=1e-9, abs_tol=1e-12)
+        return math.isclose(a, b, rel_tol=rel_tol, abs_tol=1e-12)
     if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
-        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+        return len(a) == len(b) and all(same(x, y, rel_tol) for x, y in zip(a, b))
     if isinstance(a, dict) and isinstance(b, dict):
-        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+        return a.keys() == b.keys() and all(same(a[k], b[k], rel_tol) for k in a)
     return a == b
 
 
@@ -233,7 +270,7 @@ def differences(ours: dict, theirs: dict, defaults: dict) -> list[str]:
         return out
     for a, b in zip(ours["nodes"], theirs["nodes"]):
         where = "node " + a["id"]
-        for key in ("kind", "elevation", "initial_quality", "position"):
+        for key in ("kind", "elevation", "initial_quality", "position", "source"):
             check(f"{where} {key}", a[key], b[key])
         if a["kind"] != b["kind"]:
             continue
@@ -245,8 +282,10 @@ def differences(ours: dict, theirs: dict, defaults: dict) -> list[str]:
         if a["kind"] == 4:
             check(f"{where} pattern", a["pattern"], b["pattern"])
         if a["kind"] == 3:
-            for key in ("initial_level", "min_level", "max_level", "volume_curve", "overflow"):
+            for key in ("initial_level", "min_level", "max_level", "volume_curve", "overflow", "mixing",
+                        "mixing_fraction"):
                 check(f"{where} {key}", a[key], b[key])
+            check(f"{where} bulk", a["bulk_in_effect"], b["bulk"])
             if not a["volume_curve"]:
                 # With a volume curve EPANET derives the diameter and minimum volume from it.
                 check(f"{where} diameter", a["diameter"], b["diameter"])
@@ -261,6 +300,8 @@ def differences(ours: dict, theirs: dict, defaults: dict) -> list[str]:
             check(f"{where} type", "CVPIPE" if a["check_valve"] else "PIPE", b["type"])
             for key in ("length", "diameter", "roughness", "minor_loss"):
                 check(f"{where} {key}", a[key], b[key])
+            check(f"{where} bulk", a["bulk_in_effect"], b["bulk"])
+            check(f"{where} wall", a["wall_in_effect"], b["wall"])
             check(f"{where} status", status, b["initial_status"])
         elif a["kind"] == 7:
             check(f"{where} type", "PUMP", b["type"])
@@ -309,6 +350,15 @@ def differences(ours: dict, theirs: dict, defaults: dict) -> list[str]:
             check(f"option {key}", expected, value)
     for key, value in theirs["times"].items():
         check(f"time {key}", ours["times"][key], value)
+    for key, value in theirs["reactions"].items():
+        check(f"reactions {key}", ours["reactions"][key], value)
+    quality = theirs["quality"]
+    mine = ours["quality"]
+    check("quality type", mine["type"], quality["type"])
+    if quality["type"] == "CHEMICAL":
+        check("quality chemical", (mine["chemical"], mine["units"]), (quality["chemical"], quality["units"]))
+    if quality["type"] == "TRACE":
+        check("quality trace node", mine["trace_node"], quality["trace_node"])
     return out
 
 

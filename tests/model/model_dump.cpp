@@ -7,6 +7,8 @@
 #include "model/inp_lines.hpp"
 #include "model/inp_reader.hpp"
 #include "model/inp_writer.hpp"
+#include "model/project.hpp"
+#include "model/quality.hpp"
 #include "model/text.hpp"
 
 #include <cstdio>
@@ -64,7 +66,10 @@ template <class Range, class Each> std::string array(const Range &range, Each ea
 
 std::string point(const Point &p) { return "[" + format_number(p.x) + "," + format_number(p.y) + "]"; }
 
-std::string node_json(const Node &node) {
+// An optional number as JSON (null when absent).
+std::string optional_number(const std::optional<double> &value) { return value ? format_number(*value) : "null"; }
+
+std::string node_json(const Node &node, const Reactions &reactions) {
     Object o;
     o.text("id", node.id).number("kind", static_cast<int>(node.kind)).number("elevation", node.elevation);
     o.raw("demands", array(node.demands, [](const Demand &d) {
@@ -75,10 +80,18 @@ std::string node_json(const Node &node) {
     o.number("max_level", node.max_level).number("diameter", node.diameter).number("min_volume", node.min_volume);
     o.text("volume_curve", node.volume_curve).flag("overflow", node.overflow).text("tag", node.tag);
     o.raw("position", node.position ? point(*node.position) : "null");
+    o.raw("source", node.source ? Object()
+                                      .text("type", source_type_keyword(node.source->type))
+                                      .number("strength", node.source->strength)
+                                      .text("pattern", node.source->pattern)
+                                      .str()
+                                : "null");
+    o.text("mixing", mixing_keyword(node.mixing)).number("mixing_fraction", node.mixing_fraction);
+    o.raw("bulk", optional_number(node.bulk)).number("bulk_in_effect", tank_bulk(node, reactions));
     return o.str();
 }
 
-std::string link_json(const Link &link) {
+std::string link_json(const Link &link, const Reactions &reactions, std::string_view headloss) {
     Object o;
     o.text("id", link.id).number("kind", static_cast<int>(link.kind)).text("from", link.from).text("to", link.to);
     o.number("length", link.length).number("diameter", link.diameter).number("roughness", link.roughness);
@@ -87,6 +100,8 @@ std::string link_json(const Link &link) {
     o.number("speed", link.speed).text("pattern", link.pattern);
     o.text("valve_type", valve_type_keyword(link.valve_type)).number("setting", link.setting);
     o.raw("vertices", array(link.vertices, point)).text("tag", link.tag);
+    o.raw("bulk", optional_number(link.bulk)).raw("wall", optional_number(link.wall));
+    o.number("bulk_in_effect", pipe_bulk(link, reactions)).number("wall_in_effect", pipe_wall(link, reactions, headloss));
     return o.str();
 }
 
@@ -118,11 +133,29 @@ std::string times_json(const Times &t) {
     return o.str();
 }
 
+std::string reactions_json(const Reactions &r) {
+    Object o;
+    o.number("bulk_order", r.bulk_order).number("wall_order", r.wall_order).number("tank_order", r.tank_order);
+    o.number("global_bulk", r.global_bulk).number("global_wall", r.global_wall);
+    o.number("limiting_potential", r.limiting_potential).number("roughness_correlation", r.roughness_correlation);
+    return o.str();
+}
+
+std::string quality_json(const QualityOption &q) {
+    static constexpr std::string_view types[] = {"NONE", "CHEMICAL", "AGE", "TRACE"};
+    Object o;
+    o.text("type", types[static_cast<std::size_t>(q.type)]).text("chemical", q.chemical).text("units", q.units);
+    return o.text("trace_node", q.trace_node).str();
+}
+
 std::string project_json(const Project &project) {
     const Network &net = project.network;
+    const Reactions &reactions = project.settings.reactions;
+    const std::string headloss = project.settings.option("HEADLOSS").value_or("H-W");
     Object o;
     o.number("status", 0);
-    o.raw("nodes", array(net.nodes(), node_json)).raw("links", array(net.links(), link_json));
+    o.raw("nodes", array(net.nodes(), [&](const Node &node) { return node_json(node, reactions); }));
+    o.raw("links", array(net.links(), [&](const Link &link) { return link_json(link, reactions, headloss); }));
     o.raw("patterns", array(net.patterns, [](const Pattern &p) {
               return Object().text("id", p.id).raw("factors", array(p.factors, [](double f) { return format_number(f); })).str();
           }));
@@ -138,6 +171,7 @@ std::string project_json(const Project &project) {
               return "[" + json_text(opt.key) + "," + json_text(opt.value) + "]";
           }));
     o.raw("times", times_json(project.settings.times));
+    o.raw("reactions", reactions_json(reactions)).raw("quality", quality_json(quality_option(project.settings)));
     o.raw("title", array(project.settings.title, [](const std::string &line) { return json_text(line); }));
     return o.str();
 }

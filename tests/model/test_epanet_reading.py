@@ -18,6 +18,8 @@ pytestmark = pytest.mark.skipif(_dump is None, reason=f"EPANET or the model tool
 BASE = "[JUNCTIONS]\nJ1 10 1\n[RESERVOIRS]\nR1 50\n[PIPES]\nP1 R1 J1 100 200 100\n"
 PUMP = "[PUMPS]\nPU1 R1 J1 HEAD C1\n[CURVES]\nC1 1500 250\n"
 TANK = "[TANKS]\nT1 20 2 0 6 10\n[PIPES]\nP2 J1 T1 50 150 100\n"
+# Pipes whose identifiers order differently as numbers and as texts, for ranges in [REACTIONS].
+RANGE_PIPES = "[PIPES]\nB0 J1 R1 1 1 1\n10 J1 R1 1 1 1\n9 J1 R1 1 1 1\n100 J1 R1 1 1 1\n1A J1 R1 1 1 1\n"
 
 
 @functools.lru_cache(maxsize=None)
@@ -41,8 +43,44 @@ def case_folder(tmp_path_factory):
     yield _folder
 
 
+# Water-quality lines EPANET's reader accepts; they also go through both writers (see below).
+QUALITY_ACCEPTED = {
+    "sources of every type": "[PATTERNS]\nPT 1 2\n[SOURCES]\nJ1 massy 5 PT extra\nR1 SETPOINT 2\n" + TANK +
+                             "[SOURCES]\nT1 FLOWPACED 1.5\n",
+    "source without type is a concentration": "[PATTERNS]\nPT 1\n[SOURCES]\nJ1 -2.5 PT\n",
+    "later source replaces the earlier": "[SOURCES]\nJ1 MASS 2\nJ1 CONCEN 0\n",
+    "mixing models": TANK + "[MIXING]\nT1 2comp 0.3\nJ1 FOO\nR1 FIFO\n",
+    "mixing fraction 0 is 1": TANK + "[MIXING]\nT1 2COMP 0\n",
+    "mixing fraction only on three fields": TANK + "[MIXING]\nT1 2COMP 0.5 extra\n",
+    "mixing fraction only for 2comp": TANK + "[MIXING]\nT1 LIFOX x\n",
+    "mixing line without model ignored": TANK + "[MIXING]\nT1\n",
+    "reaction keywords by prefix": TANK + "[REACTIONS]\nORDER BULKY 2\nORDER WALL 0\nORDER TANK -2\nGLOB BULK -0.5\n"
+                                   "GLOBAL WALL -1\nLIMITED POT 2\nbulk P1 -0.7\nTANKS T1 -0.1\n",
+    "reaction value is the last field": "[REACTIONS]\nGLOBAL BULK x 1 2\nLIMITING POTENTIAL 2 3\n",
+    "short reaction lines ignored": "[REACTIONS]\nFOO\nWALL P1\nORDER BULK\n",
+    "reactions of other elements ignored": TANK + "[REACTIONS]\nBULK PX 1\nTANK J1 1\nBULK J1 1\nTANK R1 1\n",
+    "pipe coefficients override the global ones": TANK + "[REACTIONS]\nBULK P2 0\nWALL P2 -3\nGLOBAL BULK -0.5\n"
+                                                  "GLOBAL WALL -1\nTANK T1 -0.2\n",
+    "reaction ranges as numbers": RANGE_PIPES + "[REACTIONS]\nBULK 9 10 1\nWALL 05 100 2\n",
+    "reaction ranges as texts": RANGE_PIPES + TANK + "[REACTIONS]\nBULK 9 P1 1\nWALL B0 P2 2\nBULK P2 B0 3\n"
+                                                 "TANK T1 T1 4\n",
+    "roughness correlation hazen-williams": "[REACTIONS]\nROUG CORR -3\nGLOBAL WALL 5\n",
+    "roughness correlation darcy-weisbach": "[OPTIONS]\nHEADLOSS D-W\n[REACTIONS]\nROUGHNESS CORRELATION 5\n",
+    "roughness correlation chezy-manning": "[OPTIONS]\nHEADLOSS C-M\n[REACTIONS]\nROUGHNESS CORRELATION 5\n"
+                                           "WALL P1 0.5\n",
+    "quality chemical with units": "[OPTIONS]\nQUALITY Chlorine ug/L extra\n",
+    "quality chemical keyword": "[OPTIONS]\nQUALITY chem ug/L\n",
+    "quality any other word is a chemical": "[OPTIONS]\nQUALITY NON\n",
+    "quality chemical name cut": "[OPTIONS]\nQUALITY " + "N" * 40 + " " + "u" * 40 + "\n",
+    "quality age": "[OPTIONS]\nQUALITY AGEX\n",
+    "quality trace": "[OPTIONS]\nQUALITY trace J1\n",
+    "quality trace abbreviated is a chemical": "[OPTIONS]\nQUALITY TRAC J1\n",
+    "quality none": "[OPTIONS]\nQUALITY AGE\nQUALITY\nQUALITY none\n",
+}
+
 # Lines EPANET's reader accepts: each is added to the three-line network, and our reading must equal EPANET's.
 ACCEPTED = {
+    **QUALITY_ACCEPTED,
     "pattern option naming no pattern": "[OPTIONS]\nPATTERN 1\n",
     "pressure meters": "[OPTIONS]\nPRESSURE METERS\n",
     "pressure psi kpa bar feet": "[OPTIONS]\nPRESSURE PSI\nPRESSURE KPA\nPRESSURE BAR\nPRESSURE FEET\n",
@@ -156,6 +194,23 @@ REFUSED = {
     "required pressure at the minimum": "[OPTIONS]\nMINIMUM PRESSURE 5\nREQUIRED PRESSURE 5\n",
     "negative pressure exponent": "[OPTIONS]\nPRESSURE EXPONENT -1\n",
     "zero check frequency": "[OPTIONS]\nCHECKFREQ 0\n",
+    "source type abbreviated": "[SOURCES]\nJ1 CONC 2\n",
+    "source type unknown": "[SOURCES]\nJ1 FOO\n",
+    "source node alone": "[SOURCES]\nJ1\n",
+    "source pattern unknown": "[PATTERNS]\npt 1\n[SOURCES]\nJ1 MASS 2 PT\n",
+    "source strength not a number": "[SOURCES]\nJ1 MASS x\n",
+    "mixing model unknown": TANK + "[MIXING]\nT1 MIX\n",
+    "mixing at an unknown node": "[MIXING]\nTX FIFO\n",
+    "mixing fraction not a number": TANK + "[MIXING]\nT1 2COMP x\n",
+    "reaction keyword abbreviated": "[REACTIONS]\nORDE BULK 2\n",
+    "limiting keyword abbreviated": "[REACTIONS]\nLIMI POT 2\n",
+    "reaction target abbreviated": "[REACTIONS]\nORDER BU 2\n",
+    "global tank coefficient": "[REACTIONS]\nGLOBAL TANK 1\n",
+    "unknown reaction keyword": "[REACTIONS]\nFOO 1 2\n",
+    "wall order other than 0 or 1": "[REACTIONS]\nORDER WALL 0.5\n",
+    "reaction value not a number": "[REACTIONS]\nBULK P1 x\n",
+    "trace without node": "[OPTIONS]\nQUALITY TRACE\n",
+    "trace at an unknown node": "[OPTIONS]\nQUALITY TRACE JX\n",
 }
 
 
@@ -181,6 +236,31 @@ def test_refused_lines_are_refused_with_file_and_line(name):
     assert theirs["status"] != 0, "EPANET reads the case"
     assert ours["status"] != 0
     assert re.search(rf": {name.replace(' ', '_')}\.inp:\d+: .*\[[A-Z ]+\]$", ours["message"]), ours["message"]
+
+
+def _quality_in_effect(reading):
+    """The water-quality data of a reading as the simulation uses it (own values resolved)."""
+    nodes = {n["id"]: (n["source"], n.get("mixing"), n.get("mixing_fraction"), n.get("bulk_in_effect"))
+             for n in reading["nodes"]}
+    links = {k["id"]: (k["bulk_in_effect"], k["wall_in_effect"]) for k in reading["links"]}
+    return nodes, links, reading["reactions"], reading["quality"]
+
+
+@pytest.mark.parametrize("name", QUALITY_ACCEPTED)
+def test_quality_data_survives_both_writers(name, tmp_path):
+    source = _write_case_file("written_" + name.replace(" ", "_"), BASE + QUALITY_ACCEPTED[name])
+    original = epanet_reading.our_readings([source])[0]
+    assert epanet_reading.our_saves([source], tmp_path, epanet_format=True) == [{"status": 0}]
+    ours = tmp_path / "0.inp"
+    # EPANET reads our copy with the same meaning, and its own copy of it reads back the same in our model.
+    assert epanet_reading.differences(original, epanet_reading.epanet_reading(ours), defaults()) == []
+    theirs = tmp_path / "epanet.inp"
+    with epanet.Project(ours) as project:
+        project.save(theirs)
+    again = epanet_reading.our_readings([theirs])[0]
+    assert epanet_reading.differences(again, epanet_reading.epanet_reading(theirs), defaults()) == []
+    # EPANET's writer keeps six decimals.
+    assert epanet_reading.same(_quality_in_effect(again), _quality_in_effect(original), rel_tol=1e-6)
 
 
 def test_messages_name_the_section_once_and_the_rule_where_it_starts():

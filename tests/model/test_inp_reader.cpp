@@ -96,8 +96,9 @@ TEST_CASE(example_controls_rules_and_settings_are_read) {
     CHECK_EQ(settings.times.start_clocktime, std::int64_t{21600});
     CHECK(settings.flow_units() == FlowUnits::LPS);
     CHECK_EQ(settings.option("quality").value_or(""), std::string("Chlorine mg/L"));
-    REQUIRE(settings.kept_sections.size() == 2);
-    CHECK_EQ(settings.kept_sections[0].name, std::string("REACTIONS"));
+    CHECK_EQ(settings.reactions.global_bulk, -0.5);
+    REQUIRE(settings.kept_sections.size() == 1);
+    CHECK_EQ(settings.kept_sections[0].name, std::string("REPORT"));
     CHECK_EQ(settings.title.size(), std::size_t{1});
 }
 
