@@ -185,16 +185,19 @@ model::Status values_of_type(const model::Project &project, int typelt, std::str
     return model::guarded([&] {
                const model::Network &network = project.network;
                const auto [type, info, last] = type_read(network, typelt, attr, count);
-               if (info.access == model::Access::Result && model::applies_to_all_of_type(info, type)) {
-                   // A result every element of the type has: straight from the present step's column.
+               if (info.access == model::Access::Result) {
+                   // Results come straight from the present step's column.
                    const auto present = model::present_results(project, info, model::family_of(type));
-                   if (type == model::family_of(type) && last <= present.size()) {
-                       std::copy_n(present.begin(), last, out); // the family itself, in model order
+                   if (type == model::family_of(type) && model::applies_to_all_of_type(info, type) &&
+                       last <= present.size()) {
+                       std::copy_n(present.begin(), last, out); // the whole family, in model order
                        return;
                    }
                    for (std::size_t k = 0; k < last; ++k) {
-                       const std::size_t pos = *network.position(type, static_cast<int>(k + 1));
-                       out[k] = pos < present.size() ? present[pos] : 0.0f;
+                       const model::ElementRef ref = require_number(network, type, static_cast<int>(k + 1));
+                       out[k] = ref.pos < present.size() && model::attribute_applies(network, ref, info)
+                                    ? present[ref.pos]
+                                    : 0.0f;
                    }
                    return;
                }

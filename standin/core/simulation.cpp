@@ -7,7 +7,7 @@
 #include "solver/failure.hpp"
 #include "solver/from_model.hpp"
 #include "solver/record.hpp"
-#include "model/text.hpp"
+#include "model/quality.hpp"
 #include "solver/water_quality.hpp"
 
 #include <optional>
@@ -61,8 +61,7 @@ std::string quality_name(const model::Settings &settings, solver::QualityKind ki
     case solver::QualityKind::Trace: return "TRACE";
     case solver::QualityKind::Chemical: break;
     }
-    const auto words = model::tokenize(settings.option("QUALITY").value_or("CHEMICAL"));
-    return words.empty() ? "CHEMICAL" : words[0];
+    return model::quality_option(settings).chemical;
 }
 
 } // namespace

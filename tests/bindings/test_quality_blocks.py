@@ -132,6 +132,32 @@ def test_results_without_water_quality_hold_no_samples(stored):
     assert (iret, nvec, texts) == (0, 0, [b"", b"", b"", 0, 0]) and not tvec.any() and not cvec.any()
 
 
+def test_water_quality_walk_reads_the_simulated_series(looped):
+    sim.simulh()
+    steps = sim.tslen()
+    assert sim.wqcompmaxcount() == 1
+    assert sim.wqtsinfo(NODE) == sim.wqtsinfo(LINK) == (steps, 86400.0)
+    assert sim.wqtsinfo(0)[0] < 0 and sim.wqtsinfo(99)[0] < 0
+    times, values, count = sim.ts(NODE, "J6", "QUALITY", steps)
+    assert count == steps and 0.0 < values[-1] < 1.0  # chlorine from R1, decaying on its way
+
+    assert sim.wqdatainit("J6") == steps
+    blocks = []
+    while True:
+        iret, nvec, tvec, cvec, *texts = sim.wqdata(10)
+        if iret == 0:
+            assert nvec == 0 and texts == [b"", b"", b"", 0, 0]
+            break
+        assert iret == 1 and texts == [b"J6", b"Chlorine", b"C", 2, 8]
+        blocks.append((tvec[:nvec], cvec[:nvec]))
+    assert [len(t) for t, _ in blocks] == [10, 10, steps - 20]
+    assert np.concatenate([t for t, _ in blocks]).tolist() == times.tolist()
+    assert np.concatenate([c for _, c in blocks]).tolist() == values.tolist()
+    # A new walk starts from the first sample; an unknown node has none.
+    assert sim.wqdatainit("J6") == steps and sim.wqdata(1)[2][0] == 0.0
+    assert sim.wqdatainit("NOPE") == 0 and sim.wqdata(10)[0] == 0
+
+
 def test_link_lists_are_curves_and_patterns(looped):
     assert sim.linkattr_arrcount("PU1", "CURVE") == 3
     assert [a.tolist() if hasattr(a, "tolist") else a for a in sim.linkattr_arr(5)] == [
