@@ -197,9 +197,10 @@ void WaterQuality::transport(double dt) {
 // A junction's water: what flowed in, diluted by any external inflow (a negative demand). With
 // nothing flowing in, reacting water takes the mean of the water beside it in its links.
 double WaterQuality::junction_quality(std::size_t n, double in_volume, double in_mass, double dt) const {
-    const double volume = in_volume + std::max(0.0, -demand_[n]) * dt;
+    const double external = std::max(0.0, -demand_[n]) * dt; // new water: no mass, age 0
+    const double volume = in_volume + external;
     if (volume > 0.0)
-        return in_mass / volume;
+        return (in_mass - external * age_clock_) / volume;
     if (!reactions_.active())
         return quality_[n];
     const double kept = age_ ? quality_[n] - dt / 3600.0 : quality_[n]; // a junction's water does not age
