@@ -1,5 +1,5 @@
-"""Loads the example network, runs a 24-hour hydraulic simulation, reports the results and saves
-an edited copy of the model that EPANET opens too.
+"""Loads the example network, runs a 24-hour hydraulic and water-quality simulation, reports the
+results and saves an edited copy of the model that EPANET opens too.
 
     python examples/main.py [output folder]   (default: the current folder)
 
@@ -69,6 +69,19 @@ def report(steps: int) -> dict[str, Series]:
     return drawn
 
 
+def water_quality() -> None:
+    """Prints what the simulation computed of the water quality: the chlorine that the reservoir
+    feeds in reaches each junction decayed, read through the engine's water-quality walk."""
+    if sim.wqcompmaxcount() == 0:
+        return
+    reached = []
+    for sid in ids(JUNCTION):
+        samples = sim.wqdatainit(sid)
+        _, count, times, values, _, name, *_ = sim.wqdata(samples)
+        reached.append(f"{text(sid)} {values[count - 1]:.3f}")
+    print(f"\n{text(name)} ({text(sim.getunit('QUALITY')[0])}) at {clock(times[count - 1])}: " + ", ".join(reached))
+
+
 def figure(drawn: dict[str, Series], path: str) -> None:
     """Pressures and tank levels over the day, as a PNG; skipped without matplotlib."""
     try:
@@ -110,7 +123,9 @@ def main() -> None:
         steps = sim.tslen()
         start, end, _ = sim.tsinterv()
         print(f"simulated {clock(start)} to {clock(end)} in {steps} hydraulic steps")
-        figure(report(steps), os.path.join(output, "looped_results.png"))
+        drawn = report(steps)
+        water_quality()
+        figure(drawn, os.path.join(output, "looped_results.png"))
 
         before = sim.branchattr("P6", "DIAMETER")
         if sim.setbranchattrbyid("P6", "DIAMETER", 150.0) != 0:
