@@ -1,6 +1,7 @@
 """Runs a network in our engine and in EPANET and compares them at every reporting time.
 
-Used by the validation tests and the hydraulic benchmark. Our engine is reached through the
+Used by the validation tests and the hydraulic and quality benchmarks (quality_runs.py adds
+EPANET's quality loop). Our engine is reached through the
 binding module (to load the network) and the probe (to run it and read the result store);
 EPANET through tests/epanet_reference.py with its step loop EN_openH/EN_initH/EN_runH/EN_nextH.
 """
@@ -8,6 +9,7 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
+import re
 import sys
 import time
 from dataclasses import dataclass, field
@@ -36,11 +38,13 @@ class Run:
     flow: list = field(default_factory=list)
     status: list = field(default_factory=list)  # 0 closed, 1 open, 2 active valve
     demand: list = field(default_factory=list)
+    node_quality: list = field(default_factory=list)
+    link_quality: list = field(default_factory=list)
     seconds: float = 0.0  # wall time of the simulation itself
     code: int = 0  # our engine's status, or EPANET's last warning
 
     def arrays(self):
-        for name in ("head", "flow", "status", "demand"):
+        for name in ("head", "flow", "status", "demand", "node_quality", "link_quality"):
             setattr(self, name, np.array(getattr(self, name), dtype=float))
         return self
 
@@ -83,18 +87,24 @@ def _flow_units(p) -> int:
     return value.value
 
 
+def value_reader(p: er.Project, net: Layout):
+    """values(getter, prop, n): one property of all n nodes or links of project `p`, as a list."""
+    buffers = {n: (ctypes.c_double * n)() for n in {len(net.node_ids), len(net.link_ids)}}
+
+    def values(getter, prop, n):
+        p.call(getter, prop, buffers[n])
+        return list(buffers[n])
+
+    return values
+
+
 def epanet_run(path, net: Layout) -> Run:
     """EPANET's results at reporting times."""
     run = Run()
     with er.Project(path) as p:
         nn, nl = len(net.node_ids), len(net.link_ids)
-        buffers = {n: (ctypes.c_double * n)() for n in {nn, nl}}
+        values = value_reader(p, net)
         t, dt = ctypes.c_long(), ctypes.c_long()
-
-        def values(getter, prop, n):
-            p.call(getter, prop, buffers[n])
-            return list(buffers[n])
-
         start = time.perf_counter()
         p.call("openH")
         p.call("initH", 0)
@@ -153,6 +163,8 @@ def our_run(path, net: Layout) -> Run:
         run.demand.append(results["nodes"]["demand"][s][nodes])
         run.flow.append(results["links"]["flow"][s][links])
         run.status.append(results["links"]["status"][s][links])
+        run.node_quality.append(results["nodes"]["quality"][s][nodes])
+        run.link_quality.append(results["links"]["quality"][s][links])
     return run.arrays()
 
 
@@ -169,6 +181,19 @@ def supplied(net: Layout, status: np.ndarray, demand: np.ndarray) -> np.ndarray:
         if (grown == reached).all():
             return reached
         reached = grown
+
+def variant(tmp_path, path, name, options="", sections=""):
+    """A copy of `path` with [OPTIONS] lines replaced (by their first word, in that section only:
+    QUALITY leaves [TIMES]' QUALITY TIMESTEP alone) or added, and sections appended."""
+    before, section, after = re.split(r"(?is)(\[OPTIONS\][^\[]*)", path.read_text(errors="replace"), maxsplit=1)
+    for line in options.strip().splitlines():
+        key = re.escape(line.split()[0])
+        section = re.sub(rf"(?im)^\s*{key}\b.*$", "", section)
+    section = "[OPTIONS]\n" + options + section[len("[OPTIONS]"):]
+    text = re.sub(r"(?i)\[END\]", sections + "\n[END]", before + section + after, count=1)
+    out = tmp_path / name
+    out.write_text(text)
+    return out
 
 
 @dataclass
