@@ -23,7 +23,7 @@ import epanet_reference as er  # noqa: E402
 # EPANET property codes.
 EN_DEMAND, EN_HEAD = 9, 10
 EN_FLOW, EN_STATUS = 8, 11
-EN_NODETYPE, EN_LINKTYPE = 11, 0
+JUNCTION, RESERVOIR, TANK = 0, 1, 2  # EN_getnodetype's codes
 EN_DURATION, EN_REPORTSTEP, EN_REPORTSTART = 0, 5, 6
 EN_FLOWUNITS = 0
 # Flow units per cfs in EPANET's order of EN_FLOWUNITS codes.
@@ -55,7 +55,7 @@ class Layout:
     node_ids: list
     link_ids: list
     link_ends: np.ndarray  # [link, 2] node positions
-    fixed: np.ndarray  # bool per node: tank or reservoir
+    node_types: np.ndarray  # JUNCTION, RESERVOIR or TANK per node
     flow_factor: float  # flow units per cfs
     si: bool
     duration: int
@@ -74,10 +74,14 @@ def layout(path) -> Layout:
         for k in range(nl):
             p.call("getlinknodes", k + 1, ctypes.byref(a), ctypes.byref(b))
             ends[k] = (a.value - 1, b.value - 1)
-        fixed = np.array([p.node_value(i + 1, EN_NODETYPE) > 0 for i in range(nn)])
+        kind = ctypes.c_int()
+        types = np.zeros(nn, dtype=int)
+        for i in range(nn):
+            p.call("getnodetype", i + 1, ctypes.byref(kind))
+            types[i] = kind.value
         units = int(p.option_flow_units()) if hasattr(p, "option_flow_units") else _flow_units(p)
         return Layout([p.node_id(i + 1) for i in range(nn)], [p.link_id(k + 1) for k in range(nl)], ends,
-                      fixed, FLOW_PER_CFS[units], units >= 5, p.time_param(EN_DURATION), p.time_param(EN_REPORTSTEP),
+                      types, FLOW_PER_CFS[units], units >= 5, p.time_param(EN_DURATION), p.time_param(EN_REPORTSTEP),
                       p.time_param(EN_REPORTSTART))
 
 
@@ -171,7 +175,7 @@ def our_run(path, net: Layout) -> Run:
 def supplied(net: Layout, status: np.ndarray, demand: np.ndarray) -> np.ndarray:
     """Nodes that tanks, reservoirs or inflow junctions reach through links not closed: the
     others sit in pockets whose heads are round-off products in both engines."""
-    reached = net.fixed | (demand < 0)
+    reached = (net.node_types != JUNCTION) | (demand < 0)
     open_ends = net.link_ends[status != 0]
     while True:
         a, b = open_ends[:, 0], open_ends[:, 1]
