@@ -111,9 +111,10 @@ CASES = {
 CASES.update({f"{kind}_{mixing}_{tank}": {**KINDS[kind], "mixing": MIXING[mixing], "tank": TANKS[tank]}
               for kind in KINDS for mixing in MIXING for tank in TANKS})
 
-@pytest.fixture(scope="module", autouse=True)
+
+@pytest.fixture(scope="module")
 def quality_solver():
-    """Skips the module while our engine leaves every quality column at zero, even at time 0 of
+    """Skips the comparisons while our engine leaves every quality column at zero, even at time 0 of
     Net1 whose initial chlorine EPANET reports: the engine has no quality solver yet."""
     path = er.packaged_network("epyt", "networks/asce-tf-wdst/Net1.inp")
     if path is not None and not hr.our_run(path, hr.layout(path)).node_quality.any():
@@ -146,6 +147,7 @@ def _check(path):
     assert d.links.excess == 0.0, str(d)
 
 
+@pytest.mark.usefixtures("quality_solver")
 @pytest.mark.parametrize("case", [pytest.param(c, marks=[pytest.mark.xfail(reason=KNOWN[c], strict=True)]
                                                if c in KNOWN else []) for c in sorted(CASES)])
 def test_generated_network_quality_matches_epanet(tmp_path, case):
@@ -171,6 +173,7 @@ def _example(name):
     return path
 
 
+@pytest.mark.usefixtures("quality_solver")
 @pytest.mark.parametrize("case", sorted(EXAMPLES))
 def test_example_network_quality_matches_epanet(tmp_path, case):
     name, options = EXAMPLES[case]
@@ -192,11 +195,13 @@ def _packaged():
     return params
 
 
+@pytest.mark.usefixtures("quality_solver")
 @pytest.mark.parametrize("path", _packaged())
 def test_packaged_network_quality_matches_epanet(path):
     _check(path)
 
 
+@pytest.mark.usefixtures("quality_solver")
 def test_quality_series_through_the_binding_are_epanet_s(tmp_path):
     """ts(..., "QUALITY") reads the same quality as the result store, at every stored step."""
     import _pyqulsim2025 as sim
@@ -214,3 +219,24 @@ def test_quality_series_through_the_binding_are_epanet_s(tmp_path):
                 at_reports = values[:n][np.isin(times[:n], theirs.times)]
                 allowed = np.maximum(qr.RELATIVE * np.abs(expected[:, pos]), qr.ABSOLUTE[qr.CHEMICAL])
                 assert np.all(np.abs(at_reports - expected[:, pos]) <= allowed), (sid, at_reports, expected[:, pos])
+
+
+def test_epanet_quality_is_read_at_each_reporting_time(tmp_path):
+    """The harness's EPANET side: Net1's initial chlorine at time 0, decay away from the
+    reservoir afterwards; water age that grows from 0 in Net3."""
+    path = _example("Net1")
+    net = hr.layout(path)
+    run = qr.epanet_quality_run(path, net)
+    assert run.times == list(range(0, 86401, 3600))
+    source, far = net.node_ids.index("9"), net.node_ids.index("32")
+    assert run.node_quality[0].tolist() == [1.0 if i in ("9", "2") else 0.5 for i in net.node_ids]
+    assert np.all(run.node_quality[:, source] == 1.0)
+    assert 0.0 < run.node_quality[-1, far] < run.node_quality[-1].max() <= 1.0
+    assert np.all((run.link_quality >= 0.0) & (run.link_quality <= 1.0))
+    path = hr.variant(tmp_path, _example("Net3"), "age.inp", " QUALITY AGE\n")
+    net = hr.layout(path)
+    age = qr.epanet_quality_run(path, net).node_quality
+    junctions = net.node_types == hr.JUNCTION
+    assert qr.quality_kind(path) == qr.AGE and not age[0].any()
+    assert np.all(np.diff(age[:, junctions].max(axis=1)[:6]) > 0)  # the oldest water ages first
+    assert 0.0 < age[-1, junctions].max() <= 24.0
