@@ -26,17 +26,19 @@ CYCLING = (45, 3.0, 0.5, 8.0, 12.0)  # tank elevation, levels initial/min/max, d
 FULL_TANK = (42, 3.0, 0.5, 8.0, 12.0)  # full from 25 h to 31 h and at the end
 
 
-def network(quality="CHLORINE mg/L", initial=" R1 1.0\n T1 0.4", reactions=" GLOBAL BULK -0.5",
-            sources="", mixing="", options="", units=SI, headloss="H-W", tank=CYCLING, p1_status=""):
+def network(quality="CHLORINE mg/L", initial=" R1 1.0\n T1 0.4\n J7 0.8", reactions=" GLOBAL BULK -0.5",
+            sources="", mixing="", options="", units=SI, headloss="H-W", tank=CYCLING, p1_status="",
+            times=" HYDRAULIC TIMESTEP 1:00\n QUALITY TIMESTEP 0:05\n REPORT TIMESTEP 1:00"):
     """A reservoir feeding five junctions, a loop, a tank that fills and drains with the demand
-    pattern, and a junction J6 with an inflow (negative demand); 48 hours."""
+    pattern, a junction J6 with an inflow (negative demand) and a dead end J7 without demand,
+    whose pipe holds still water; 48 hours."""
     L, D, Q = units["length"], units["diameter"], units["flow"]
     roughness = ROUGHNESS[headloss] * (units["roughness"] if headloss == "D-W" else 1.0)
 
     def pipe(i, a, b, length, diameter, status=""):
         return f" P{i} {a} {b} {length * L:.2f} {diameter * D:.3f} {roughness:g} 0 {status}"
 
-    junctions = [("J1", 10, 0), ("J2", 12, 6.0), ("J3", 15, 8.0), ("J4", 10, 7.0), ("J5", 8, 4.0), ("J6", 5, -1.0)]
+    junctions = [("J1", 10, 0), ("J2", 12, 6.0), ("J3", 15, 8.0), ("J4", 10, 7.0), ("J5", 8, 4.0), ("J6", 5, -1.0), ("J7", 9, 0)]
     elevation, level, low, high, diameter = tank
     lines = [
         "[TITLE]", "quality case", "[JUNCTIONS]",
@@ -46,11 +48,11 @@ def network(quality="CHLORINE mg/L", initial=" R1 1.0\n T1 0.4", reactions=" GLO
         "[PIPES]", pipe(1, "R1", "J1", 800, 200, p1_status), pipe(2, "J1", "J2", 600, 200),
         pipe(3, "J2", "J3", 500, 150), pipe(4, "J3", "J4", 700, 150), pipe(5, "J4", "J5", 400, 100),
         pipe(6, "J2", "T1", 300, 150), pipe(7, "J5", "J3", 500, 100), pipe(8, "J6", "J4", 200, 80),
+        pipe(9, "J5", "J7", 300, 100),
         "[PATTERNS]", " D 0.4 0.5 0.8 1.3 1.9 2.3 2.0 1.5 1.1 0.7 0.5 0.4", " S 1.0 0.6 1.4 0.9 1.2 0.3",
         "[QUALITY]", initial, "[REACTIONS]", reactions, "[SOURCES]", sources, "[MIXING]", mixing,
         "[OPTIONS]", f" UNITS {units['units']}", f" HEADLOSS {headloss}", f" QUALITY {quality}", options,
-        "[TIMES]", " DURATION 48:00", " HYDRAULIC TIMESTEP 1:00", " QUALITY TIMESTEP 0:05",
-        " PATTERN TIMESTEP 2:00", " REPORT TIMESTEP 1:00", "[END]", "",
+        "[TIMES]", " DURATION 48:00", " PATTERN TIMESTEP 2:00", times, "[END]", "",
     ]
     return "\n".join(lines)
 
@@ -72,7 +74,7 @@ CASES = {
     "bulk_order1": {"reactions": " GLOBAL BULK -0.8"},
     "bulk_order2": {"reactions": " ORDER BULK 2\n GLOBAL BULK -1.0"},
     "bulk_order1.5": {"reactions": " ORDER BULK 1.5\n GLOBAL BULK -0.9"},
-    "michaelis_menten": {"reactions": " ORDER BULK -1\n GLOBAL BULK -0.6\n LIMITING POTENTIAL 0.4"},
+    "michaelis_menten": {"reactions": " ORDER BULK -1\n GLOBAL BULK -0.3\n LIMITING POTENTIAL 1.5"},
     "growth_to_limit": {"reactions": " GLOBAL BULK 0.5\n LIMITING POTENTIAL 2.0"},
     "decay_to_limit": {"reactions": " GLOBAL BULK -0.8\n LIMITING POTENTIAL 0.3"},
     "micrograms_order2": {"quality": "CHLORINE ug/L", "initial": " R1 1000\n T1 400",
@@ -101,6 +103,9 @@ CASES = {
                         "reactions": " GLOBAL BULK -0.4"},
     "check_valve_pipe": {"p1_status": "CV", "reactions": " GLOBAL BULK -0.8"},
     "coarse_segments": {"options": " TOLERANCE 0.2", "reactions": " GLOBAL BULK -0.8"},
+    "half_hour_steps_two_hour_reports": {"times": " HYDRAULIC TIMESTEP 0:30\n QUALITY TIMESTEP 0:02\n"
+                                                  " REPORT START 1:00\n REPORT TIMESTEP 2:00"},
+    "default_quality_step": {"times": " HYDRAULIC TIMESTEP 1:00"},
     # Water age and trace.
     "age": {"quality": "AGE", "initial": "", "reactions": ""},
     "age_initial": {"quality": "AGE", "initial": " J3 12\n T1 24", "reactions": ""},
