@@ -26,7 +26,7 @@ import hydraulic_runs as hr  # noqa: E402
 import quality_runs as qr  # noqa: E402
 from bench_hydraulics import NAMED, generated  # noqa: E402
 
-def analysis(path: Path, kind: str, folder: Path) -> Path:
+def with_analysis(path: Path, kind: str, folder: Path) -> Path:
     """A copy of `path` that runs 24 hours of the analysis `kind` ("age" or "chlorine")."""
     if kind == "age":
         options, sections = " QUALITY AGE\n", ""
@@ -50,14 +50,14 @@ def peak_segments() -> str:
 
 def measure(path: Path) -> str:
     """One table row's figures for the network file `path`."""
-    net, kind = hr.layout(path), qr.quality_kind(path)
+    net, quality = hr.layout(path), qr.analysis(path)
     try:
         ours = hr.our_run(path, net)
     except RuntimeError as exc:
         return f"| {exc} | | | | |"
     segments = peak_segments()
     theirs = qr.epanet_quality_run(path, net)
-    d = qr.compare_quality(net, kind, ours, theirs)
+    d = qr.compare_quality(net, quality, ours, theirs)
     note = "" if ours.code == 0 else f" (status {ours.code})"
     return (f"| {theirs.seconds * 1e3:.0f} | {ours.seconds * 1e3:.0f}{note} | {ours.seconds / theirs.seconds:.2f} "
             f"| {d.nodes.difference:.3g} at {d.nodes.element} | {segments} |")
@@ -77,7 +77,7 @@ def main() -> None:
         cases += [(f"generated {n:,} nodes", generated(n, folder)) for n in args.sizes]
         for label, path in cases:
             for kind in args.kinds:
-                row = "| not installed | | | | |" if path is None else measure(analysis(path, kind, folder))
+                row = "| not installed | | | | |" if path is None else measure(with_analysis(path, kind, folder))
                 print(f"| {label} | {kind} {row}", flush=True)
 
 

@@ -20,18 +20,28 @@ EN_QUALITY, EN_LINKQUAL = 12, 14
 NONE, CHEMICAL, AGE, TRACE = range(4)
 KIND_NAMES = {NONE: "none", CHEMICAL: "chemical", AGE: "age", TRACE: "trace"}
 
-# Absolute floor of the tolerance per kind, in the reported units: mg/L (the file's mass
-# units), hours, percent. The relative part is the same for all kinds.
+# Absolute floor of the tolerance per kind: 0.01 mg/L (converted to the file's mass units),
+# 0.1 hour, 0.1 percentage point. The relative part is the same for all kinds.
 ABSOLUTE = {NONE: 0.0, CHEMICAL: 0.01, AGE: 0.1, TRACE: 0.1}
+PER_MG = {"mg/L": 1.0, "ug/L": 1000.0}
 RELATIVE = 0.01
 
 
-def quality_kind(path) -> int:
-    """The kind of quality analysis the file asks EPANET for."""
+@dataclass
+class Analysis:
+    """The quality analysis a file asks for, and the absolute tolerance in its units."""
+    kind: int
+    floor: float
+
+
+def analysis(path) -> Analysis:
+    """The kind of quality analysis the file asks EPANET for, with its tolerance floor."""
     with er.Project(path) as p:
         kind, trace = ctypes.c_int(), ctypes.c_int()
-        p.call("getqualtype", ctypes.byref(kind), ctypes.byref(trace))
-        return kind.value
+        name, units = ctypes.create_string_buffer(64), ctypes.create_string_buffer(64)
+        p.call("getqualinfo", ctypes.byref(kind), name, units, ctypes.byref(trace))
+        scale = PER_MG.get(units.value.decode(), 1.0) if kind.value == CHEMICAL else 1.0
+        return Analysis(kind.value, ABSOLUTE[kind.value] * scale)
 
 
 def epanet_quality_run(path, net: hr.Layout) -> hr.Run:
@@ -69,9 +79,9 @@ class Largest:
     ours: float = 0.0
     theirs: float = 0.0
 
-    def take(self, ids, t, ours, theirs, kind):
+    def take(self, ids, t, ours, theirs, floor):
         diff = np.abs(ours - theirs)
-        allowed = np.maximum(RELATIVE * np.abs(theirs), ABSOLUTE[kind])
+        allowed = np.maximum(RELATIVE * np.abs(theirs), floor)
         excess = diff - allowed
         i = int(np.argmax(diff)) if diff.size else 0
         if diff.size and diff[i] > self.difference:
@@ -86,22 +96,22 @@ class Largest:
 
 @dataclass
 class QualityDeviation:
-    kind: int
+    quality: Analysis
     steps: int
     times_equal: bool
     nodes: Largest
     links: Largest
 
     def __str__(self):
-        return (f"{KIND_NAMES[self.kind]}, {self.steps} reporting times"
+        return (f"{KIND_NAMES[self.quality.kind]}, {self.steps} reporting times"
                 f"{'' if self.times_equal else ' (times differ)'}: nodes {self.nodes}; links {self.links}")
 
 
-def compare_quality(net: hr.Layout, kind: int, ours: hr.Run, theirs: hr.Run) -> QualityDeviation:
+def compare_quality(net: hr.Layout, quality: Analysis, ours: hr.Run, theirs: hr.Run) -> QualityDeviation:
     """Largest node and link quality differences over the reporting times both runs reached."""
-    d = QualityDeviation(kind, len(theirs.times), ours.times == theirs.times, Largest(), Largest())
+    d = QualityDeviation(quality, len(theirs.times), ours.times == theirs.times, Largest(), Largest())
     for s in range(min(len(ours.times), len(theirs.times))):
         t = theirs.times[s]
-        d.nodes.take(net.node_ids, t, ours.node_quality[s], theirs.node_quality[s], kind)
-        d.links.take(net.link_ids, t, ours.link_quality[s], theirs.link_quality[s], kind)
+        d.nodes.take(net.node_ids, t, ours.node_quality[s], theirs.node_quality[s], quality.floor)
+        d.links.take(net.link_ids, t, ours.link_quality[s], theirs.link_quality[s], quality.floor)
     return d
