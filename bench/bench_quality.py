@@ -6,8 +6,8 @@ For each network of the hydraulic benchmark and each analysis (water age; chlori
 reservoir at 1 mg/L with bulk and wall decay): milliseconds of the whole simulation in each
 engine (EPANET: EN_solveH, then its EN_openQ, EN_initQ, EN_runQ, EN_nextQ loop; ours: the
 probe's simulation call, which also fills the result store), our time over EPANET's, the
-largest node quality difference at the reporting times, and our peak number of pipe segments
-when the probe exposes it (`pyqul_probe_peak_segments`). Network loading is not timed.
+largest node quality difference at the reporting times, and the most water parcels (segments)
+our analysis held at once, where the probe reports it. Network loading is not timed.
 """
 from __future__ import annotations
 
@@ -41,13 +41,6 @@ def with_analysis(path: Path, kind: str, folder: Path) -> Path:
     return out
 
 
-def peak_segments() -> str:
-    from pyqul import probe
-
-    function = getattr(probe.library(), "pyqul_probe_peak_segments", None)
-    return "" if function is None else f"{function():,}"
-
-
 def measure(path: Path) -> str:
     """One table row's figures for the network file `path`."""
     net, quality = hr.layout(path), qr.analysis(path)
@@ -55,12 +48,11 @@ def measure(path: Path) -> str:
         ours = hr.our_run(path, net)
     except RuntimeError as exc:
         return f"| {exc} | | | | |"
-    segments = peak_segments()
     theirs = qr.epanet_quality_run(path, net)
     d = qr.compare_quality(net, quality, ours, theirs)
     note = "" if ours.code == 0 else f" (status {ours.code})"
     return (f"| {theirs.seconds * 1e3:.0f} | {ours.seconds * 1e3:.0f}{note} | {ours.seconds / theirs.seconds:.2f} "
-            f"| {d.nodes.difference:.3g} at {d.nodes.element} | {segments} |")
+            f"| {d.nodes.difference:.3g} at {d.nodes.element} | {ours.parcels if ours.parcels >= 0 else ''} |")
 
 
 def main() -> None:
@@ -69,7 +61,7 @@ def main() -> None:
     parser.add_argument("--named", action=argparse.BooleanOptionalAction, default=True)
     parser.add_argument("--kinds", nargs="*", default=["age", "chlorine"], choices=["age", "chlorine"])
     args = parser.parse_args()
-    print("| network | analysis | EPANET ms | ours ms | ratio | largest node difference | peak segments |")
+    print("| network | analysis | EPANET ms | ours ms | ratio | largest node difference | peak parcels |")
     print("|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as name:
         folder = Path(name)

@@ -42,6 +42,7 @@ class Run:
     link_quality: list = field(default_factory=list)
     seconds: float = 0.0  # wall time of the simulation itself
     code: int = 0  # our engine's status, or EPANET's last warning
+    parcels: int = -1  # our quality analysis: the most water parcels held at once, -1 if not known
 
     def arrays(self):
         for name in ("head", "flow", "status", "demand", "node_quality", "link_quality"):
@@ -155,6 +156,7 @@ def our_run(path, net: Layout) -> Run:
         results = probe.results()
     if results is None:
         return run.arrays()
+    run.parcels = results.get("parcels", -1)
     node_pos = {x: i for i, x in enumerate(results["node_ids"])}
     link_pos = {x: i for i, x in enumerate(results["link_ids"])}
     nodes = np.array([node_pos[x] for x in net.node_ids], dtype=int)

@@ -127,11 +127,50 @@ def quality_solver():
         pytest.skip("our engine does not simulate water quality yet: its quality columns are zero")
 
 
+# Networks that the generator above does not make, as whole files.
+WHOLE = {
+    # J1 sits between a pump closed from 1 h to 3 h and a pipe with a check valve: no water
+    # reaches it meanwhile, and neither of its links holds any.
+    "junction_between_links_without_water": """[JUNCTIONS]
+ J1 10 0
+ J2 10 5
+[RESERVOIRS]
+ R1 20
+ R2 50
+[PUMPS]
+ PU1 R1 J1 HEAD C1
+[CURVES]
+ C1 10 60
+[PIPES]
+ P1 J1 J2 500 150 110 0 CV
+ P2 R2 J2 500 150 110
+[CONTROLS]
+ LINK PU1 CLOSED AT TIME 1
+ LINK PU1 OPEN AT TIME 3
+[QUALITY]
+ R1 1.0
+ J1 0.8
+[REACTIONS]
+ GLOBAL BULK -0.5
+[OPTIONS]
+ UNITS LPS
+ QUALITY CHLORINE mg/L
+[TIMES]
+ DURATION 5:00
+ QUALITY TIMESTEP 0:05
+[END]
+""",
+}
+
+
 # Differences that come from EPANET's run itself, with the reason.
 DOCUMENTED = {
     "wntr/tests/networks_for_testing/prv_open_no_upstream_sources.inp":
         "J2, J3, J23 are cut off from every source (closed pump): the PRV between them and the "
         "tank-fed side carries a round-off flow of 1e-4 gpm, and the water it moves differs by 0.02 mg/L",
+    "wntr/tests/networks_for_testing/Net6_plus.inp":
+        "the hydraulics differ already (a tank event one second apart changes the pump controls that "
+        "fire later), and its chemical grows without bound, to 1e24 in both engines",
 }
 # Differences of our engine, reported with the smallest case that shows them; to be fixed.
 OPEN = {
@@ -144,6 +183,8 @@ OPEN = {
                      "is full, ours the oldest (43 h apart)",
     "chemical_fifo_full": "a FIFO tank that will be full: EPANET releases the newest water before the "
                           "tank is full, ours the oldest (0.72 mg/L apart)",
+    "junction_between_links_without_water": "a junction that receives no water and whose links hold "
+                                            "none: EPANET sets it to 0, ours keeps 1 mg/L",
     "age_lifo_full": "a LIFO tank that is full: 4.3 h apart at 40 h",
     "chemical_lifo_full": "a LIFO tank that is full: 0.056 mg/L apart at 38 h",
 }
@@ -178,10 +219,10 @@ def _check(path):
 
 
 @pytest.mark.usefixtures("quality_solver")
-@pytest.mark.parametrize("case", [pytest.param(c, marks=_marks(c)) for c in sorted(CASES)])
+@pytest.mark.parametrize("case", [pytest.param(c, marks=_marks(c)) for c in sorted(CASES) + sorted(WHOLE)])
 def test_generated_network_quality_matches_epanet(tmp_path, case):
     path = tmp_path / f"{case}.inp"
-    path.write_text(network(**CASES[case]))
+    path.write_text(WHOLE[case] if case in WHOLE else network(**CASES[case]))
     _check(path)
 
 
