@@ -160,6 +160,22 @@ WHOLE = {
  QUALITY TIMESTEP 0:05
 [END]
 """,
+    # J2's only water is its external inflow (negative demand), which is new water.
+    "age_of_external_inflow": """[JUNCTIONS]
+ J1 10 5
+ J2 10 -1
+[RESERVOIRS]
+ R1 50
+[PIPES]
+ P1 R1 J1 1000 150 110
+ P2 J2 J1 200 100 110
+[OPTIONS]
+ UNITS LPS
+ QUALITY AGE
+[TIMES]
+ DURATION 4:00
+[END]
+""",
 }
 
 
@@ -220,7 +236,7 @@ def _check(path):
 
 @pytest.mark.usefixtures("quality_solver")
 @pytest.mark.parametrize("case", [pytest.param(c, marks=_marks(c)) for c in sorted(CASES) + sorted(WHOLE)])
-def test_generated_network_quality_matches_epanet(tmp_path, case):
+def test_small_network_quality_matches_epanet(tmp_path, case):
     path = tmp_path / f"{case}.inp"
     path.write_text(WHOLE[case] if case in WHOLE else network(**CASES[case]))
     _check(path)
