@@ -118,15 +118,6 @@ CASES.update({f"{kind}_{mixing}_{tank}": {**KINDS[kind], "mixing": MIXING[mixing
               for kind in KINDS for mixing in MIXING for tank in TANKS})
 
 
-@pytest.fixture(scope="module")
-def quality_solver():
-    """Skips the comparisons while our engine leaves every quality column at zero, even at time 0 of
-    Net1 whose initial chlorine EPANET reports: the engine has no quality solver yet."""
-    path = er.packaged_network("epyt", "networks/asce-tf-wdst/Net1.inp")
-    if path is not None and not hr.our_run(path, hr.layout(path)).node_quality.any():
-        pytest.skip("our engine does not simulate water quality yet: its quality columns are zero")
-
-
 # Networks that the generator above does not make, as whole files.
 WHOLE = {
     # J1 sits between a pump closed from 1 h to 3 h and a pipe with a check valve: no water
@@ -189,6 +180,8 @@ DOCUMENTED = {
         "fire later), and its chemical grows without bound, to 1e24 in both engines",
 }
 # Differences of our engine, reported with the smallest case that shows them; to be fixed.
+AGE_OF_INFLOW = ("water that enters at a junction with a negative demand is new in EPANET (age 0), "
+                 "ours ages it with the clock: 4 h against 0 at 4 h in age_of_external_inflow")
 OPEN = {
     "trace_tank": "a tank as the trace node: EPANET reports 100 % at the tank throughout, ours mixes "
                   "its inflow (11 % at 48 h)",
@@ -203,6 +196,8 @@ OPEN = {
                                             "none: EPANET sets it to 0, ours keeps 1 mg/L",
     "age_lifo_full": "a LIFO tank that is full: 4.3 h apart at 40 h",
     "chemical_lifo_full": "a LIFO tank that is full: 0.056 mg/L apart at 38 h",
+    **dict.fromkeys(("age", "age_initial", "age_of_external_inflow", "age_2comp_cycling", "age_2comp_full",
+                     "age_fifo_cycling", "age_lifo_cycling", "age_mixed_cycling", "age_mixed_full"), AGE_OF_INFLOW),
 }
 
 
@@ -234,7 +229,6 @@ def _check(path):
     assert d.links.excess == 0.0, str(d)
 
 
-@pytest.mark.usefixtures("quality_solver")
 @pytest.mark.parametrize("case", [pytest.param(c, marks=_marks(c)) for c in sorted(CASES) + sorted(WHOLE)])
 def test_small_network_quality_matches_epanet(tmp_path, case):
     path = tmp_path / f"{case}.inp"
@@ -259,7 +253,6 @@ def _example(name):
     return path
 
 
-@pytest.mark.usefixtures("quality_solver")
 @pytest.mark.parametrize("case", [pytest.param(c, marks=_marks(c)) for c in sorted(EXAMPLES)])
 def test_example_network_quality_matches_epanet(tmp_path, case):
     name, options = EXAMPLES[case]
@@ -281,13 +274,11 @@ def _packaged():
     return params
 
 
-@pytest.mark.usefixtures("quality_solver")
 @pytest.mark.parametrize("path", _packaged())
 def test_packaged_network_quality_matches_epanet(path):
     _check(path)
 
 
-@pytest.mark.usefixtures("quality_solver")
 def test_quality_series_through_the_binding_are_epanet_s(tmp_path):
     """ts(..., "QUALITY") reads the same quality as the result store, at every stored step."""
     import _pyqulsim2025 as sim
