@@ -1,8 +1,8 @@
 """Our engine's water quality against EPANET at every reporting time.
 
 Tolerance at every reporting time, for every node (tanks included) and every link: 1 % of
-EPANET's value or an absolute floor, whichever is larger: 0.01 in the file's mass units per
-litre for chemicals, 0.1 h for water age, 0.1 percentage point for trace. Generated networks
+EPANET's value or an absolute floor, whichever is larger: 0.01 mg/L for chemicals (10 in a file
+in ug/L), 0.1 h for water age, 0.1 percentage point for trace. Generated networks
 cover each tank mixing model, source type and reaction form on a few nodes; EPANET's example
 networks and the packaged networks with a quality analysis check real layouts. The largest
 networks run only when PYQUL_FULL_VALIDATION is set.
