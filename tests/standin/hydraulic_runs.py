@@ -1,6 +1,7 @@
 """Runs a network in our engine and in EPANET and compares them at every reporting time.
 
-Used by the validation tests and the hydraulic benchmark. Our engine is reached through the
+Used by the validation tests and the hydraulic and quality benchmarks (quality_runs.py adds
+EPANET's quality loop). Our engine is reached through the
 binding module (to load the network) and the probe (to run it and read the result store);
 EPANET through tests/epanet_reference.py with its step loop EN_openH/EN_initH/EN_runH/EN_nextH.
 """
@@ -8,6 +9,7 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
+import re
 import sys
 import time
 from dataclasses import dataclass, field
@@ -21,7 +23,7 @@ import epanet_reference as er  # noqa: E402
 # EPANET property codes.
 EN_DEMAND, EN_HEAD = 9, 10
 EN_FLOW, EN_STATUS = 8, 11
-EN_NODETYPE, EN_LINKTYPE = 11, 0
+JUNCTION, RESERVOIR, TANK = 0, 1, 2  # EN_getnodetype's codes
 EN_DURATION, EN_REPORTSTEP, EN_REPORTSTART = 0, 5, 6
 EN_FLOWUNITS = 0
 # Flow units per cfs in EPANET's order of EN_FLOWUNITS codes.
@@ -36,11 +38,14 @@ class Run:
     flow: list = field(default_factory=list)
     status: list = field(default_factory=list)  # 0 closed, 1 open, 2 active valve
     demand: list = field(default_factory=list)
+    node_quality: list = field(default_factory=list)
+    link_quality: list = field(default_factory=list)
     seconds: float = 0.0  # wall time of the simulation itself
     code: int = 0  # our engine's status, or EPANET's last warning
+    parcels: int = -1  # our quality analysis: the most water parcels held at once, -1 if not known
 
     def arrays(self):
-        for name in ("head", "flow", "status", "demand"):
+        for name in ("head", "flow", "status", "demand", "node_quality", "link_quality"):
             setattr(self, name, np.array(getattr(self, name), dtype=float))
         return self
 
@@ -51,7 +56,7 @@ class Layout:
     node_ids: list
     link_ids: list
     link_ends: np.ndarray  # [link, 2] node positions
-    fixed: np.ndarray  # bool per node: tank or reservoir
+    node_types: np.ndarray  # JUNCTION, RESERVOIR or TANK per node
     flow_factor: float  # flow units per cfs
     si: bool
     duration: int
@@ -70,10 +75,14 @@ def layout(path) -> Layout:
         for k in range(nl):
             p.call("getlinknodes", k + 1, ctypes.byref(a), ctypes.byref(b))
             ends[k] = (a.value - 1, b.value - 1)
-        fixed = np.array([p.node_value(i + 1, EN_NODETYPE) > 0 for i in range(nn)])
+        kind = ctypes.c_int()
+        types = np.zeros(nn, dtype=int)
+        for i in range(nn):
+            p.call("getnodetype", i + 1, ctypes.byref(kind))
+            types[i] = kind.value
         units = int(p.option_flow_units()) if hasattr(p, "option_flow_units") else _flow_units(p)
         return Layout([p.node_id(i + 1) for i in range(nn)], [p.link_id(k + 1) for k in range(nl)], ends,
-                      fixed, FLOW_PER_CFS[units], units >= 5, p.time_param(EN_DURATION), p.time_param(EN_REPORTSTEP),
+                      types, FLOW_PER_CFS[units], units >= 5, p.time_param(EN_DURATION), p.time_param(EN_REPORTSTEP),
                       p.time_param(EN_REPORTSTART))
 
 
@@ -83,18 +92,24 @@ def _flow_units(p) -> int:
     return value.value
 
 
+def value_reader(p: er.Project, net: Layout):
+    """values(getter, prop, n): one property of all n nodes or links of project `p`, as a list."""
+    buffers = {n: (ctypes.c_double * n)() for n in {len(net.node_ids), len(net.link_ids)}}
+
+    def values(getter, prop, n):
+        p.call(getter, prop, buffers[n])
+        return list(buffers[n])
+
+    return values
+
+
 def epanet_run(path, net: Layout) -> Run:
     """EPANET's results at reporting times."""
     run = Run()
     with er.Project(path) as p:
         nn, nl = len(net.node_ids), len(net.link_ids)
-        buffers = {n: (ctypes.c_double * n)() for n in {nn, nl}}
+        values = value_reader(p, net)
         t, dt = ctypes.c_long(), ctypes.c_long()
-
-        def values(getter, prop, n):
-            p.call(getter, prop, buffers[n])
-            return list(buffers[n])
-
         start = time.perf_counter()
         p.call("openH")
         p.call("initH", 0)
@@ -141,6 +156,7 @@ def our_run(path, net: Layout) -> Run:
         results = probe.results()
     if results is None:
         return run.arrays()
+    run.parcels = results.get("parcels", -1)
     node_pos = {x: i for i, x in enumerate(results["node_ids"])}
     link_pos = {x: i for i, x in enumerate(results["link_ids"])}
     nodes = np.array([node_pos[x] for x in net.node_ids], dtype=int)
@@ -153,13 +169,15 @@ def our_run(path, net: Layout) -> Run:
         run.demand.append(results["nodes"]["demand"][s][nodes])
         run.flow.append(results["links"]["flow"][s][links])
         run.status.append(results["links"]["status"][s][links])
+        run.node_quality.append(results["nodes"]["quality"][s][nodes])
+        run.link_quality.append(results["links"]["quality"][s][links])
     return run.arrays()
 
 
 def supplied(net: Layout, status: np.ndarray, demand: np.ndarray) -> np.ndarray:
     """Nodes that tanks, reservoirs or inflow junctions reach through links not closed: the
     others sit in pockets whose heads are round-off products in both engines."""
-    reached = net.fixed | (demand < 0)
+    reached = (net.node_types != JUNCTION) | (demand < 0)
     open_ends = net.link_ends[status != 0]
     while True:
         a, b = open_ends[:, 0], open_ends[:, 1]
@@ -169,6 +187,19 @@ def supplied(net: Layout, status: np.ndarray, demand: np.ndarray) -> np.ndarray:
         if (grown == reached).all():
             return reached
         reached = grown
+
+def variant(tmp_path, path, name, options="", sections=""):
+    """A copy of `path` with [OPTIONS] lines replaced (by their first word, in that section only:
+    QUALITY leaves [TIMES]' QUALITY TIMESTEP alone) or added, and sections appended."""
+    before, section, after = re.split(r"(?is)(\[OPTIONS\][^\[]*)", path.read_text(errors="replace"), maxsplit=1)
+    for line in options.strip().splitlines():
+        key = re.escape(line.split()[0])
+        section = re.sub(rf"(?im)^\s*{key}\b.*$", "", section)
+    section = "[OPTIONS]\n" + options + section[len("[OPTIONS]"):]
+    text = re.sub(r"(?i)\[END\]", sections + "\n[END]", before + section + after, count=1)
+    out = tmp_path / name
+    out.write_text(text)
+    return out
 
 
 @dataclass

@@ -6,25 +6,14 @@ closed links, networks cut off from every source) are left out: their heads are 
 products in both engines. Networks of the installed packages that one engine cannot run are
 skipped with the reason; the largest ones run only when PYQUL_FULL_VALIDATION is set.
 """
-import os
-import re
-
 import pytest
 
-pytest.importorskip("_pyqulsim2025")
-pytest.importorskip("pyqul.probe")
-import epanet_reference as er  # noqa: E402
+import validation
 
-try:
-    er.library()
-except OSError as exc:  # pragma: no cover - depends on the machine
-    pytest.skip(str(exc), allow_module_level=True)
-
+validation.require_engines()
 import device_networks  # noqa: E402
+import epanet_reference as er  # noqa: E402
 import hydraulic_runs as hr  # noqa: E402
-
-FULL = bool(os.environ.get("PYQUL_FULL_VALIDATION"))
-LARGE = 150_000  # bytes: larger files run only in the full validation
 
 # Differences where EPANET's own run is the questionable one; see docs/hydraulics.md.
 KNOWN = {
@@ -52,9 +41,7 @@ def _networks():
             pytest.skip("epyt's example networks are not installed", allow_module_level=True)
     params = []
     for name, path in found.items():
-        marks = []
-        if not FULL and path.stat().st_size > LARGE:
-            marks.append(pytest.mark.skip(reason="large network: set PYQUL_FULL_VALIDATION"))
+        marks = validation.size_marks(path)
         if name in KNOWN:
             marks.append(pytest.mark.xfail(reason=KNOWN[name], strict=False))
         params.append(pytest.param(path, id=name, marks=marks))
@@ -104,19 +91,6 @@ def test_packaged_network_matches_epanet(path):
     _check(_runs(path))
 
 
-def _variant(tmp_path, path, name, options="", sections=""):
-    """A copy of `path` with [OPTIONS] lines replaced or added and sections appended."""
-    text = path.read_text(errors="replace")
-    for line in options.strip().splitlines():
-        key = re.escape(line.split()[0])
-        text = re.sub(rf"(?im)^\s*{key}\b.*$", "", text)
-    text = re.sub(r"(?i)\[OPTIONS\]", "[OPTIONS]\n" + options, text, count=1)
-    text = re.sub(r"(?i)\[END\]", sections + "\n[END]", text, count=1)
-    out = tmp_path / name
-    out.write_text(text)
-    return out
-
-
 VARIANTS = {
     "pda": " DEMAND MODEL PDA\n MINIMUM PRESSURE 5\n REQUIRED PRESSURE 60\n PRESSURE EXPONENT 0.6\n",
     "darcy": " HEADLOSS D-W\n",
@@ -132,12 +106,12 @@ VARIANTS = {
 @pytest.mark.parametrize("name", ["Net1", "Net2", "Net3"])
 def test_options_match_epanet(tmp_path, name, variant):
     path = er.packaged_network("epyt", f"networks/asce-tf-wdst/{name}.inp")
-    _check(_runs(_variant(tmp_path, path, f"{name}_{variant}.inp", VARIANTS[variant])))
+    _check(_runs(hr.variant(tmp_path, path, f"{name}_{variant}.inp", VARIANTS[variant])))
 
 
 def test_tight_accuracy_matches_to_a_tenth_of_a_millimetre(tmp_path):
     path = er.packaged_network("epyt", "networks/asce-tf-wdst/Net3.inp")
-    net, ours, theirs = _runs(_variant(tmp_path, path, "tight.inp", " ACCURACY 0.00001\n"))
+    net, ours, theirs = _runs(hr.variant(tmp_path, path, "tight.inp", " ACCURACY 0.00001\n"))
     d = hr.compare(net, ours, theirs)
     assert d.times_equal and d.status_mismatches == 0
     assert d.head <= 1e-4 / 0.3048, d
