@@ -51,7 +51,8 @@ WaterQuality::WaterQuality(const NetworkView &net) : net_(net), reactions_(net) 
         const Tank &tank = net.tanks[t];
         tanks_[t].model = q.mixing[t];
         tanks_[t].max_volume = tank.vmax;
-        fill_tank(pool_, tanks_[t], tank.v0, quality_[tank.node], q.mixing_fraction[t]);
+        // A tank starts with its own initial quality, also in a trace (where nodes start at 0).
+        fill_tank(pool_, tanks_[t], tank.v0, q.initial[tank.node] * concentration_, q.mixing_fraction[t]);
     }
 
     flow_.assign(net.links, 0.0);
@@ -203,7 +204,6 @@ double WaterQuality::junction_quality(std::size_t n, double in_volume, double in
         return (in_mass - external * age_clock_) / volume;
     if (!reactions_.active())
         return quality_[n];
-    const double kept = age_ ? quality_[n] - dt / 3600.0 : quality_[n]; // a junction's water does not age
     double sum = 0.0;
     int count = 0;
     for (std::size_t a = adjacent_start_[n]; a < adjacent_start_[n + 1]; ++a) {
@@ -213,7 +213,7 @@ double WaterQuality::junction_quality(std::size_t n, double in_volume, double in
             ++count;
         }
     }
-    return count > 0 ? sum / count : kept;
+    return count > 0 ? sum / count : -age_clock_; // no water beside it either: 0 (new water)
 }
 
 // Quality of the parcel of link k that touches node n.
@@ -230,8 +230,7 @@ double WaterQuality::released_quality(std::size_t n, double out_volume, double d
     if (q.kind == QualityKind::Trace) {
         if (n != q.trace_node)
             return quality_[n];
-        if (!tank)
-            quality_[n] = trace_full;
+        quality_[n] = trace_full; // the traced node itself, a tank too, is all its own water
         return trace_full;
     }
     const int i = source_of_node_[n];

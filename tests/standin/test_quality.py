@@ -180,24 +180,13 @@ DOCUMENTED = {
         "fire later), and its chemical grows without bound, to 1e24 in both engines",
 }
 # Differences of our engine, reported with the smallest case that shows them; to be fixed.
-AGE_OF_INFLOW = ("water that enters at a junction with a negative demand is new in EPANET (age 0), "
-                 "ours ages it with the clock: 4 h against 0 at 4 h in age_of_external_inflow")
 OPEN = {
-    "trace_tank": "a tank as the trace node: EPANET reports 100 % at the tank throughout, ours mixes "
-                  "its inflow (11 % at 48 h)",
-    "trace_tank_initial_quality": "TRACE starts a tank's water at its [QUALITY] value in EPANET "
-                                  "(reported 0 at time 0), at 0 in ours: 33 % against 8 % at 1 h",
-    "Net2_trace": "TRACE starts the tank's water at its [QUALITY] value in EPANET, at 0 in ours",
     "age_fifo_full": "a FIFO tank that will be full: EPANET releases the newest water before the tank "
                      "is full, ours the oldest (43 h apart)",
     "chemical_fifo_full": "a FIFO tank that will be full: EPANET releases the newest water before the "
                           "tank is full, ours the oldest (0.72 mg/L apart)",
-    "junction_between_links_without_water": "a junction that receives no water and whose links hold "
-                                            "none: EPANET sets it to 0, ours keeps 1 mg/L",
     "age_lifo_full": "a LIFO tank that is full: 4.3 h apart at 40 h",
     "chemical_lifo_full": "a LIFO tank that is full: 0.056 mg/L apart at 38 h",
-    **dict.fromkeys(("age", "age_initial", "age_of_external_inflow", "age_2comp_cycling", "age_2comp_full",
-                     "age_fifo_cycling", "age_lifo_cycling", "age_mixed_cycling", "age_mixed_full"), AGE_OF_INFLOW),
 }
 
 
