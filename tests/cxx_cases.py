@@ -54,20 +54,21 @@ def run(args):
 
 
 @functools.lru_cache(maxsize=None)
-def cmake_version(cmake: str) -> str:
-    """The first line of `cmake --version`."""
-    return run([cmake, "--version"]).stdout.partition("\n")[0]
+def version(tool: str) -> str:
+    """The first line of `tool --version`."""
+    return run([tool, "--version"]).stdout.partition("\n")[0]
 
 
 def build_folder(source: Path, build_type: str) -> Path:
-    """The cached build folder of `source`: keyed by what a build folder cannot change once
-    configured (source path, build type, CMake and its version, Ninja, the compiler's environment),
-    so that virtual environments, compilers and flags never share one."""
-    cmake = os.path.realpath(shutil.which("cmake"))
-    toolchain = [str(source.resolve()), build_type, cmake, cmake_version(cmake),
-                 os.path.realpath(shutil.which("ninja") or ""),
+    """The cached build folder of `source`, keyed by what changes its build: the source folder,
+    the build type, the versions of CMake and Ninja, and the compiler's environment. Sessions
+    with the same tools share it whichever Python runs them (the C++ tests do not use Python);
+    the tools' paths are given again at each configuration, so a removed virtual environment
+    leaves no stale path behind."""
+    ninja = shutil.which("ninja")
+    toolchain = [str(source.resolve()), build_type, version(shutil.which("cmake")), ninja and version(ninja),
                  *(f"{name}={os.environ.get(name, '')}" for name in TOOLCHAIN_VARIABLES)]
-    tag = hashlib.sha1("\n".join(toolchain).encode()).hexdigest()[:12]
+    tag = hashlib.sha1(repr(toolchain).encode()).hexdigest()[:12]
     return CACHE / f"{source.name}-{build_type}-{tag}"
 
 
@@ -95,8 +96,8 @@ def build(source: Path, build_type: str = "RelWithDebInfo"):
         if not (folder / "CMakeCache.txt").exists():
             progress(f"configuring the {what} in {folder} (first run only) ...")
         configure = ["cmake", "-S", str(source), "-B", str(folder), f"-DCMAKE_BUILD_TYPE={build_type}"]
-        if shutil.which("ninja") and not (folder / "CMakeCache.txt").exists():
-            configure += ["-G", "Ninja"]
+        if shutil.which("ninja"):  # a folder keyed with Ninja is always built with Ninja
+            configure += ["-G", "Ninja", f"-DCMAKE_MAKE_PROGRAM={shutil.which('ninja')}"]
         result = run(configure)
         if result.returncode != 0:
             if "CMAKE_CXX_COMPILER" in result.stdout and "could not be found" in result.stdout.lower():
