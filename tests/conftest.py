@@ -1,8 +1,10 @@
-"""Shared fixtures: the binding module under test, the engine probe, and a known build date code."""
+"""Shared fixtures: the binding module under test, the engine probe, and a known build date code;
+the C++ test builds report their progress on the terminal."""
 import importlib
 
 import pytest
 
+import cxx_cases
 from variant_modules import DEFAULT_MODULE, LEVELS
 
 
@@ -10,6 +12,10 @@ def pytest_addoption(parser):
     parser.addoption("--pyqul-module", default=DEFAULT_MODULE, choices=sorted(LEVELS),
                      help="the binding module that the frame tests run on (one per process: modules of one "
                           "engine library name and different levels cannot share a process)")
+
+
+def pytest_configure(config):
+    cxx_cases.show_progress_on(config)
 
 
 @pytest.fixture(scope="session")

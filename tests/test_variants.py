@@ -12,8 +12,9 @@ import pytest
 from variant_modules import DEFAULT_MODULE, LEVELS
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-# The tests whose expectations follow the module: its name, its function set and its level.
-PER_MODULE_TESTS = ["tests/frame", "tests/golden"]
+# The tests whose expectations follow the module (its name, its function set and its level), and
+# the hostile calls of its every routine.
+PER_MODULE_TESTS = ["tests/frame", "tests/golden", "tests/fuzz/test_calls.py"]
 
 # The engine calls that the functions of a level-2025 module make.
 ENGINE_CALLS = set("""

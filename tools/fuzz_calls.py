@@ -5,6 +5,10 @@ crashes the interpreter is reported with its case.
 
     python tools/fuzz_calls.py                       # 10**6 calls, 2 workers
     python tools/fuzz_calls.py --calls 20000 --workers 1 --seed 7
+    python tools/fuzz_calls.py --modules _pyqulsim2020   # a module that cannot share a process
+
+Without --modules, every module that imports beside the others is fuzzed: of the modules that
+link engine libraries of one name at different levels, only the first imports.
 """
 from __future__ import annotations
 
@@ -19,21 +23,28 @@ import warnings
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "fuzz"))
+
+import call_cases as cc  # noqa: E402
+
 CALLS_PER_EXAMPLE = 50
 CALLS_PER_RUN = 10_000
 CASE, DONE = "CASE ", "DONE "
 
 
-def worker(calls: int, seed: int) -> int:
+def worker(calls: int, seed: int, names: list) -> int:
     """Makes `calls` hostile calls, printing each before it is made; returns the exit status."""
-    sys.path.insert(0, str(ROOT / "tests" / "fuzz"))
-    import call_cases as cc
     from hypothesis import HealthCheck, Phase, given, settings
     from hypothesis import seed as with_seed
     from hypothesis import strategies as st
 
     warnings.simplefilter("ignore")
-    cases = [(name, module, state) for name, module in cc.installed_modules()
+    modules = cc.installed_modules(names or tuple(cc.MODULES))
+    if names and len(modules) < len(names):
+        missing = set(names) - {name for name, _ in modules}
+        print(f"these modules do not import in one process: {', '.join(sorted(missing))}", file=sys.stderr)
+        return 2
+    cases = [(name, module, state) for name, module in modules
              for state in (cc.STATES if hasattr(module, "closevto") else ("closed",))]
     tables = {name: cc.routines(module) for name, module, _ in cases}
     folder = Path(tempfile.mkdtemp(prefix="pyqul-fuzz-"))
@@ -65,11 +76,11 @@ def worker(calls: int, seed: int) -> int:
 class Watch:
     """Follows one worker's output in a thread of its own, keeping the call it printed last."""
 
-    def __init__(self, index: int, seed: int, calls: int):
+    def __init__(self, index: int, seed: int, calls: int, names: list):
         self.index, self.seed, self.last, self.made = index, seed, "", 0
         self.errors = tempfile.TemporaryFile("w+", errors="replace")
         self.process = subprocess.Popen([sys.executable, __file__, "--worker", "--calls", str(calls),
-                                         "--seed", str(seed)],
+                                         "--seed", str(seed), "--modules", *names],
                                         stdout=subprocess.PIPE, stderr=self.errors, text=True, errors="replace")
         self.reader = threading.Thread(target=self._read)
         self.reader.start()
@@ -94,10 +105,10 @@ class Watch:
         return False
 
 
-def supervise(calls: int, workers: int, seed: int) -> int:
+def supervise(calls: int, workers: int, seed: int, names: list) -> int:
     """Runs the workers and reports each one that failed or died with the case it was running."""
     started = time.perf_counter()
-    watches = [Watch(index, seed + index, -(-calls // workers)) for index in range(workers)]
+    watches = [Watch(index, seed + index, -(-calls // workers), names) for index in range(workers)]
     failures = sum(not watch.finish() for watch in watches)
     total = sum(watch.made for watch in watches)
     elapsed = time.perf_counter() - started
@@ -110,11 +121,13 @@ def main(argv=None) -> int:
     parser.add_argument("--calls", type=int, default=10**6)
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--seed", type=int, default=int(time.time()) % 10**6)
+    parser.add_argument("--modules", nargs="*", default=[], choices=sorted(cc.MODULES), metavar="NAME",
+                        help="the modules to fuzz (default: those that import together)")
     parser.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
     options = parser.parse_args(argv)
     if options.worker:
-        return worker(options.calls, options.seed)
-    return supervise(options.calls, options.workers, options.seed)
+        return worker(options.calls, options.seed, options.modules)
+    return supervise(options.calls, options.workers, options.seed, options.modules)
 
 
 if __name__ == "__main__":

@@ -32,10 +32,10 @@ class Hostile(Exception):
     """Raised by the conversion methods of the hostile objects."""
 
 
-def installed_modules():
-    """The modules of MODULES that import, as (name, module)."""
+def installed_modules(names=tuple(MODULES)):
+    """The modules of `names` (all of MODULES by default) that import, as (name, module)."""
     found = []
-    for name in MODULES:
+    for name in names:
         try:
             found.append((name, importlib.import_module(name)))
         except ImportError:

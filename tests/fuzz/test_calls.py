@@ -1,4 +1,5 @@
-"""Every routine of every installed module called with hostile arguments in each engine state."""
+"""Every routine of the module under test (`--pyqul-module`; and of the utility module in the
+default module's session) called with hostile arguments in each engine state."""
 import os
 import warnings
 
@@ -7,21 +8,36 @@ from hypothesis import HealthCheck, Phase, given, settings
 from hypothesis import strategies as st
 
 import call_cases as cc
+from variant_modules import DEFAULT_MODULE
 
-MODULES = cc.installed_modules()
-CASES = [(name, module, state) for name, module in MODULES
-         for state in (cc.STATES if hasattr(module, "closevto") else ("closed",))]
-# About this many calls in all, spread over the cases; every example calls every routine once.
-TOTAL_CALLS = int(os.environ.get("PYQUL_FUZZ_CALLS", "4000"))
+# About this many calls per module and engine state; every example calls every routine once.
+CALLS_PER_CASE = int(os.environ.get("PYQUL_FUZZ_CALLS", "400"))
 
 
-def examples(module) -> int:
-    per_case = TOTAL_CALLS // max(len(CASES), 1)
-    return max(1, per_case // len(cc.routines(module)))
+def fuzzed_names(config):
+    """The module under test, with the utility module in the default module's session (the
+    other modules' sessions would only repeat it)."""
+    name = config.getoption("--pyqul-module")
+    return (name, "_pyqulutl") if name == DEFAULT_MODULE else (name,)
 
 
-def test_every_module_is_found():
-    assert "_pyqulsim2025" in dict(MODULES) and "_pyqulutl" in dict(MODULES)
+def pytest_generate_tests(metafunc):
+    """The cases: each fuzzed module that imports, in each state its engine has."""
+    if "state" not in metafunc.fixturenames:
+        return
+    cases = [(name, state) for name, module in cc.installed_modules(fuzzed_names(metafunc.config))
+             for state in (cc.STATES if hasattr(module, "closevto") else ("closed",))]
+    metafunc.parametrize("name,state", cases, ids=[f"{n}-{s}" for n, s in cases])
+
+
+@pytest.fixture
+def fuzzed(request):
+    """The fuzzed modules that import, as (name, module)."""
+    return cc.installed_modules(fuzzed_names(request.config))
+
+
+def test_every_fuzzed_module_is_found(fuzzed, request):
+    assert [name for name, _ in fuzzed] == list(fuzzed_names(request.config))
 
 
 def signature_line(sig: cc.Signature) -> str:
@@ -33,24 +49,24 @@ def signature_line(sig: cc.Signature) -> str:
     return (f"{names(sig.results)} = " if sig.results else "") + f"{sig.name}({arguments})"
 
 
-def test_signatures_are_read_whole_from_every_docstring():
-    for _, module in MODULES:
+def test_signatures_are_read_whole_from_every_docstring(fuzzed):
+    for _, module in fuzzed:
         for sig, routine in cc.routines(module):
             assert signature_line(sig) == routine.__doc__.splitlines()[0]
             assert all(p.kind in ("int", "float", "string", "array") for p in sig.arguments + sig.results)
 
 
-@pytest.mark.parametrize("name,module,state", CASES, ids=[f"{n}-{s}" for n, _, s in CASES])
-def test_hostile_calls(name, module, state, tmp_path, monkeypatch):
+def test_hostile_calls(name, state, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)  # files the engine writes stay in the test's folder
+    (_, module), = cc.installed_modules((name,))
     probe = cc.probe_of(name)
     if probe is None and cc.MODULES[name] is not None:
         pytest.skip("hostile calls are made to our stand-in engine only")
     table = cc.routines(module)
 
     # No shrinking: the failing call is named in full, and shrinking a sweep takes minutes.
-    @settings(max_examples=examples(module), deadline=None, database=None, phases=[Phase.generate],
-              suppress_health_check=list(HealthCheck))
+    @settings(max_examples=max(1, CALLS_PER_CASE // len(table)), deadline=None, database=None,
+              phases=[Phase.generate], suppress_health_check=list(HealthCheck))
     @given(st.data())
     def sweep(data):
         order = data.draw(st.permutations(range(len(table))), label="order")
