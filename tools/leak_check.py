@@ -7,6 +7,11 @@ resident memory must stay flat (bytes per call reported).
 
     python tools/leak_check.py                  # the long setting: 10**6 calls for the RSS check
     python tools/leak_check.py --short          # the CI setting
+    python tools/leak_check.py --modules _pyqulsim2020   # some modules only
+
+Without --modules, the modules that import beside the others are checked in this process and
+each of the others (a module of another level with the same engine library name) in a process
+of its own.
 """
 from __future__ import annotations
 
@@ -14,6 +19,7 @@ import argparse
 import gc
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import tracemalloc
@@ -152,11 +158,13 @@ def main(argv=None) -> int:
     parser.add_argument("--short", action="store_true", help="the CI setting: fewer calls")
     parser.add_argument("--repeat", type=int, help="calls per routine and path")
     parser.add_argument("--calls", type=int, help="calls of the resident-memory check")
+    parser.add_argument("--modules", nargs="*", choices=sorted(cc.MODULES), metavar="NAME",
+                        help="the modules to check (default: every installed module)")
     options = parser.parse_args(argv)
     count = options.repeat or (100 if options.short else 2000)
     calls = options.calls or (20_000 if options.short else 10**6)
     warnings.simplefilter("ignore")
-    modules = cc.installed_modules()
+    modules = cc.installed_modules(tuple(options.modules or cc.MODULES))
     with tempfile.TemporaryDirectory() as temporary:
         folder = Path(temporary)
         for example in ("looped.inp", "looped_measures.cmd"):
@@ -173,7 +181,14 @@ def main(argv=None) -> int:
           f"resident memory {per_call:+.4f} bytes per call over {calls} calls")
     for problem in problems:
         print("LEAK:", problem)
-    return 1 if problems else 0
+    status = 1 if problems else 0
+    if options.modules is None:
+        forwarded = sys.argv[1:] if argv is None else list(argv)
+        for name in sorted(set(cc.MODULES) - {name for name, _ in modules}):
+            child = subprocess.run([sys.executable, str(Path(__file__).resolve()), *forwarded, "--modules", name],
+                                   cwd=ROOT)
+            status = status or child.returncode
+    return status
 
 
 if __name__ == "__main__":
