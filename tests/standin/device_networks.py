@@ -40,7 +40,8 @@ VARIANTS = {
     "fcv": [_replace("VALVES", "V1", "V1 J5 J6 150 FCV 6 0")],
     "tcv": [_replace("VALVES", "V1", "V1 J5 J6 150 TCV 20 0")],
     "gpv": [_replace("VALVES", "V1", "V1 J5 J6 150 GPV CG 0")],
-    "pcv": [_replace("VALVES", "V1", "V1 J5 J6 150 PCV 40 0.8")],
+    "pcv": [_replace("VALVES", "V1", "V1 J5 J6 150 PCV 40 0.8"),
+            _add("CONTROLS", "LINK V1 0 AT TIME 9:00", "LINK V1 30 AT TIME 12:00")],  # 0 % open: a 1e8 loss
     # Opening curve: below its first point, between points, beyond its last point; a valve
     # given more than fully open; closed and reopened by controls.
     "pcv_curve_and_controls": [_replace("VALVES", "V1", "V1 J5 J6 150 PCV 40 0.8 CO"),
@@ -72,9 +73,12 @@ VARIANTS = {
     "emitter_no_backflow": [_add("JUNCTIONS", "J8 120 0"), _add("PIPES", "L8 J4 J8 200 100 100"),
                             _add("EMITTERS", "J5 0.8", "J8 0.5"), _add("OPTIONS", "BACKFLOW ALLOWED NO")],
     # Leaks between two junctions, next to the reservoir and the tank (all to the junction end),
-    # through fixed and widening areas; J8 above the grade leaks nothing.
+    # through fixed and widening areas; J8 above the grade leaks nothing. Closed pipes still leak.
     "leakage": [_add("JUNCTIONS", "J8 120 0"), _add("PIPES", "L8 J4 J8 200 100 100"),
-                _add("LEAKAGE", "L1 0.5 0.2", "L2 2 0.5", "L4 1 0", "L6 0 1", "L8 3 1")],
+                _add("LEAKAGE", "L1 0.5 0.2", "L2 2 0.5", "L4 1 0", "L6 0 1", "L8 3 1"),
+                _add("CONTROLS", "LINK L4 CLOSED AT TIME 4:00", "LINK L4 OPEN AT TIME 8:00")],
+    "leakage_pressure_driven": [_add("LEAKAGE", "L2 2 0.5", "L4 1 0", "L5 0.5 2"),
+                                _add("OPTIONS", "DEMAND MODEL PDA", "MINIMUM PRESSURE 40", "REQUIRED PRESSURE 75")],
     "pressure_driven": [_add("OPTIONS", "DEMAND MODEL PDA", "MINIMUM PRESSURE 40", "REQUIRED PRESSURE 75")],
     "multiplier_and_default_pattern": [_add("OPTIONS", "DEMAND MULTIPLIER 1.4", "PATTERN P1")],
     "time_controls": [_add("CONTROLS", "LINK L7 CLOSED AT TIME 3:15", "LINK L7 OPEN AT TIME 7:40",
