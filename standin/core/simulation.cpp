@@ -36,7 +36,6 @@ Status status_of(solver::FailureKind kind) {
     case solver::FailureKind::NoPumpCurve: return Status::PumpCurveMissing;
     case solver::FailureKind::BadCurve: return Status::CurveInvalid;
     case solver::FailureKind::BadLink: return Status::LinkInvalid;
-    case solver::FailureKind::Unsupported: return Status::Unsupported;
     case solver::FailureKind::IllConditioned: break;
     }
     return Status::SolverFailure;

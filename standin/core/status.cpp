@@ -34,7 +34,6 @@ constexpr StatusText messages[] = {
     {Status::SolverFailure, "hydraulic solver failure: the equations cannot be solved"},
     {Status::Unbalanced, "system unbalanced: no convergence within the trials, simulation halted"},
     {Status::LinkInvalid, "pipe or valve with a length, diameter or roughness that is not positive"},
-    {Status::Unsupported, "element that this engine does not simulate"},
     {Status::Disconnected, "network disconnected: junctions with demand cut off from every source"},
     {Status::NoResults, "no simulation results"},
     {Status::StepOutOfRange, "result step position out of range"},

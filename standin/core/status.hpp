@@ -33,7 +33,6 @@ enum class Status : int {
     Unbalanced = 805,
     Disconnected = 806,
     LinkInvalid = 807,
-    Unsupported = 808,
     NoResults = 811,
     StepOutOfRange = 812,
     NoShearLaw = 813,

@@ -34,7 +34,7 @@ constexpr SectionName section_names[] = {
     {"ENERGY", Section::Kept, 0},         {"REACTIONS", Section::Reactions, 3},
     {"SOURCES", Section::Sources, 3},     {"MIXING", Section::Mixing, 3},
     {"REPORT", Section::Kept, 0},         {"LABELS", Section::Kept, 0},
-    {"BACKDROP", Section::Kept, 0},       {"LEAKAGE", Section::Kept, 0},
+    {"BACKDROP", Section::Kept, 0},       {"LEAKAGE", Section::Kept, 3},
     {"JUNCTIONS", Section::Junctions, 1},
     {"RESERVOIRS", Section::Reservoirs, 1}, {"TANKS", Section::Tanks, 1},
     {"PIPES", Section::Pipes, 2},         {"PUMPS", Section::Pumps, 2},
@@ -206,10 +206,14 @@ private:
         project_.network.add_link(std::move(link));
     }
 
-    // A kept line, checked as far as EPANET checks it: [ENERGY] lines start with one of its keywords.
+    // A kept line, checked as far as EPANET checks it: [ENERGY] lines start with one of its
+    // keywords, [LEAKAGE] lines name a pipe and give two numbers.
     void keep(const Line &line) {
         const std::vector<std::string> tokens = tokenize(strip_comment(line.text));
-        if (!tokens.empty() && line.section->name == "ENERGY") {
+        const std::string_view name = line.section->name;
+        if (!tokens.empty() && name == "LEAKAGE")
+            check_leakage(tokens);
+        if (!tokens.empty() && name == "ENERGY") {
             static constexpr std::string_view energy[] = {"GLOB", "PUMP", "DEMA"};
             if (std::none_of(std::begin(energy), std::end(energy),
                              [&](std::string_view word) { return starts_with_keyword(tokens[0], word); }))
@@ -219,6 +223,17 @@ private:
         if (kept.empty() || kept.back().name != line.section->name)
             kept.push_back({std::string(line.section->name), {}});
         kept.back().lines.emplace_back(line.text);
+    }
+
+    // A [LEAKAGE] line: a known link, then a leak area and its expansion that are
+    // not negative (EPANET ignores the line on a link that is not a pipe).
+    void check_leakage(const std::vector<std::string> &tokens) {
+        require_size(tokens, 3, tokens.size(), "link, leak area and expansion");
+        link_of(tokens[0]);
+        constexpr std::pair<std::string_view, std::size_t> fields[] = {{"leak area", 1}, {"leak expansion", 2}};
+        for (const auto &[what, pos] : fields)
+            if (!(require_number(tokens[pos], what) >= 0.0))
+                throw ModelError(Status::BadValue, std::string(what) + " '" + tokens[pos] + "'");
     }
 
     static void require_size(const std::vector<std::string> &tokens, std::size_t least, std::size_t most,

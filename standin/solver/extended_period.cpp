@@ -42,8 +42,11 @@ void Simulation::initialise() {
         else
             s.flow[k] = std::numbers::pi * d * d / 4.0;
     }
-    for (std::size_t i = 0; i < net_.junctions; ++i)
+    for (std::size_t i = 0; i < net_.junctions; ++i) {
         s.emitter_flow[i] = net_.emitter[i] > 0.0 ? 1.0 : 0.0;
+        s.leak_area_flow[i] = net_.leak_area[i] > 0.0 ? 0.001 : 0.0;
+        s.leak_expansion_flow[i] = net_.leak_expansion[i] > 0.0 ? 0.001 : 0.0;
+    }
     for (std::size_t n = net_.junctions; n < net_.nodes; ++n) {
         s.head[n] = net_.elevation[n];
         s.node_demand[n] = 0.0;

@@ -12,7 +12,6 @@ enum class FailureKind {
     BadCurve,       // a volume or head-loss curve that is missing or unusable
     BadLink,        // a pipe or valve whose size or roughness is not positive
     IllConditioned, // the system of equations could not be solved at a node
-    Unsupported,    // an element this solver does not simulate
 };
 
 // A failure of the simulation; the message names the element.

@@ -89,6 +89,8 @@ HydraulicOptions options_of(const model::Settings &settings, const Units &units,
         o.flow_change = *v / units.flow;
     if (const auto v = number_option(settings, "EMITTER EXPONENT"); v && *v > 0.0)
         o.qexp = 1.0 / *v;
+    if (const auto v = settings.option("BACKFLOW ALLOWED"))
+        o.emitter_backflow = !iequals(*v, "NO");
     if (const auto v = number_option(settings, "DEMAND MULTIPLIER"); v && *v > 0.0)
         o.demand_multiplier = *v;
     if (const auto v = settings.option("DEMAND MODEL"))
@@ -133,6 +135,7 @@ public:
         nodes();
         links();
         energy();
+        leakage();
         controls();
         rules();
         v_.quality = quality_view_of(project_, v_);
@@ -152,6 +155,14 @@ private:
             return -1;
         const auto pos = net_.curves.find(id);
         return pos ? static_cast<int>(*pos) : -1;
+    }
+
+    // The index of a curve that must exist and have points; `what` names it in the failure.
+    int known_curve(const std::string &id, const std::string &what) const {
+        const int curve = curve_index(id);
+        if (curve < 0 || v_.curves[static_cast<std::size_t>(curve)].x.empty())
+            throw Failure(FailureKind::BadCurve, what);
+        return curve;
     }
 
     void patterns_and_curves() {
@@ -262,7 +273,7 @@ private:
             LinkType type = LinkType::Pipe;
             LinkStatus status = LinkStatus::Open;
             double setting = missing;
-            int pump = -1;
+            int pump = -1, opening_curve = -1;
             switch (link.kind) {
             case model::LinkKind::Pipe:
                 type = link.check_valve ? LinkType::CheckValve : LinkType::Pipe;
@@ -283,12 +294,12 @@ private:
                 status = setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
                 break;
             case model::LinkKind::Valve:
-                if (link.valve_type == model::ValveType::PCV)
-                    throw Failure(FailureKind::Unsupported, "positional control valve '" + link.id + "'");
                 type = valve_type(link.valve_type);
                 resistance = csmall;
                 km = d > 0.0 ? minor_loss_factor * (link.minor_loss + extra) / std::pow(d, 4) : 0.0;
                 valve_state(link, type, status, setting);
+                if (type == LinkType::PCV && !link.curve.empty())
+                    opening_curve = known_curve(link.curve, "opening curve of valve '" + link.id + "'");
                 break;
             }
             if (link.kind != model::LinkKind::Pump &&
@@ -303,6 +314,7 @@ private:
             v_.initial_status.push_back(status);
             v_.initial_setting.push_back(setting);
             v_.pump_of_link.push_back(pump);
+            v_.opening_curve.push_back(opening_curve);
         }
     }
 
@@ -314,7 +326,7 @@ private:
         case model::ValveType::FCV: return LinkType::FCV;
         case model::ValveType::TCV: return LinkType::TCV;
         case model::ValveType::GPV: return LinkType::GPV;
-        case model::ValveType::PCV: break; // refused before
+        case model::ValveType::PCV: return LinkType::PCV;
         }
         return LinkType::TCV;
     }
@@ -333,10 +345,7 @@ private:
     // Initial status and setting of a valve: regulating unless fixed open or closed.
     void valve_state(const model::Link &link, LinkType type, LinkStatus &status, double &setting) const {
         if (type == LinkType::GPV) {
-            const int curve = curve_index(link.curve);
-            if (curve < 0)
-                throw Failure(FailureKind::BadCurve, "head-loss curve of valve '" + link.id + "'");
-            setting = curve;
+            setting = known_curve(link.curve, "head-loss curve of valve '" + link.id + "'");
             status = link.status == model::LinkStatus::Closed ? LinkStatus::Closed : LinkStatus::Open;
             return;
         }
@@ -417,22 +426,57 @@ private:
         return p;
     }
 
+    // Calls `use` with the words of each line of the sections named `name` that the model keeps.
+    template <typename Use> void kept_lines(std::string_view name, Use use) const {
+        for (const auto &section : project_.settings.kept_sections) {
+            if (!iequals(section.name, name))
+                continue;
+            for (const auto &line : section.lines)
+                use(model::tokenize(line.substr(0, line.find(';'))));
+        }
+    }
+
     // Global efficiency and pump efficiency curves from the [ENERGY] lines the model keeps.
     void energy() {
-        for (const auto &section : project_.settings.kept_sections) {
-            if (!iequals(section.name, "ENERGY"))
-                continue;
-            for (const auto &line : section.lines) {
-                auto words = model::tokenize(line.substr(0, line.find(';')));
-                if (words.size() >= 3 && iequals(words[0], "GLOBAL") && iequals(words[1].substr(0, 5), "EFFIC")) {
-                    if (const auto v = model::parse_number(words[2]); v && *v > 0.0)
-                        v_.options.global_efficiency = *v;
-                } else if (words.size() >= 4 && iequals(words[0], "PUMP") && iequals(words[2].substr(0, 5), "EFFIC")) {
-                    if (const auto k = net_.links().find(words[1]); k && v_.pump_of_link[*k] >= 0)
-                        v_.pumps[static_cast<std::size_t>(v_.pump_of_link[*k])].efficiency_curve = curve_index(words[3]);
-                }
+        kept_lines("ENERGY", [&](const std::vector<std::string> &words) {
+            if (words.size() >= 3 && iequals(words[0], "GLOBAL") && iequals(words[1].substr(0, 5), "EFFIC")) {
+                if (const auto v = model::parse_number(words[2]); v && *v > 0.0)
+                    v_.options.global_efficiency = *v;
+            } else if (words.size() >= 4 && iequals(words[0], "PUMP") && iequals(words[2].substr(0, 5), "EFFIC")) {
+                if (const auto k = net_.links().find(words[1]); k && v_.pump_of_link[*k] >= 0)
+                    v_.pumps[static_cast<std::size_t>(v_.pump_of_link[*k])].efficiency_curve = curve_index(words[3]);
             }
-        }
+        });
+    }
+
+    // Pipe leakage from the [LEAKAGE] lines the model keeps (pipe, leak area in mm² per 100
+    // length units, its expansion in mm² per metre of pressure head), as the FAVAD law's two
+    // coefficients at the pipe's junction ends: half to each, all to a lone junction end.
+    void leakage() {
+        v_.leak_area.assign(v_.junctions, 0.0);
+        v_.leak_expansion.assign(v_.junctions, 0.0);
+        kept_lines("LEAKAGE", [&](const std::vector<std::string> &words) {
+            if (words.size() < 2)
+                return;
+            const auto k = net_.links().find(words[0]);
+            const auto area = model::parse_number(words[1]);
+            const auto expansion = words.size() > 2 ? model::parse_number(words[2]) : std::optional<double>(0.0);
+            if (!k || net_.links()[*k].kind != model::LinkKind::Pipe || !area || !expansion || *area < 0.0 ||
+                *expansion < 0.0)
+                return;
+            constexpr double discharge = 4.8149766; // discharge coefficient 0.6 times sqrt(2g), feet
+            constexpr double mm2_per_ft2 = 1e6 * 0.3048 * 0.3048;
+            const double hundreds = net_.links()[*k].length / 100.0;
+            const double area_k = discharge * *area * hundreds / mm2_per_ft2;
+            const double expansion_k = discharge * *expansion * hundreds / mm2_per_ft2 * 0.3048;
+            const std::size_t ends[] = {v_.from[*k], v_.to[*k]};
+            const double share = v_.is_junction(ends[0]) && v_.is_junction(ends[1]) ? 0.5 : 1.0;
+            for (const std::size_t i : ends)
+                if (v_.is_junction(i)) {
+                    v_.leak_area[i] += share * area_k;
+                    v_.leak_expansion[i] += share * expansion_k;
+                }
+        });
     }
 
     // The status and setting that an OPEN, CLOSED or numeric order gives a link.

@@ -18,7 +18,9 @@ bool regulates(LinkType t) noexcept { return t == LinkType::PRV || t == LinkType
 
 GgaSolver::GgaSolver(const NetworkView &net)
     : net_(net), tol_{net.options.htol, net.options.qtol}, slot_(net.links, none), p_(net.links, 0.0),
-      y_(net.links, 0.0), excess_(net.nodes, 0.0), changes_(net.links, 0) {
+      y_(net.links, 0.0), excess_(net.nodes, 0.0), changes_(net.links, 0),
+      leaks_(std::any_of(net.leak_area.begin(), net.leak_area.end(), [](double k) { return k > 0.0; }) ||
+             std::any_of(net.leak_expansion.begin(), net.leak_expansion.end(), [](double k) { return k > 0.0; })) {
     std::vector<std::pair<std::size_t, std::size_t>> edges;
     std::vector<std::size_t> edge_link;
     for (std::size_t k = 0; k < net.links; ++k) {
@@ -71,6 +73,15 @@ void GgaSolver::link_coefficients(const HydraulicState &s) {
                 c = open_valve(q, km, o.rqtol);
                 break;
             }
+            case LinkType::PCV: {
+                const int curve = net_.opening_curve[k];
+                const double km = s.setting[k] != missing
+                                      ? positional_valve_loss(net_.minor_loss[k], s.setting[k],
+                                                              curve >= 0 ? &net_.curves[static_cast<std::size_t>(curve)] : nullptr)
+                                      : net_.minor_loss[k];
+                c = open_valve(q, km, o.rqtol);
+                break;
+            }
             case LinkType::GPV:
                 c = general_purpose_valve(q, net_.curves[static_cast<std::size_t>(s.setting[k])], net_.units);
                 break;
@@ -79,6 +90,31 @@ void GgaSolver::link_coefficients(const HydraulicState &s) {
         }
         p_[k] = c.p;
         y_[k] = c.y;
+    }
+}
+
+// The emitter of junction i carrying flow q; without backflow a barrier keeps q from going negative.
+HeadLoss GgaSolver::emitter_loss(double q, std::size_t i) const noexcept {
+    const auto &o = net_.options;
+    HeadLoss l = emitter(q, net_.emitter[i], o.qexp, o.rqtol);
+    if (!o.emitter_backflow)
+        add_lower_barrier(l, q);
+    return l;
+}
+
+// Calls use(junction, head loss, flow) for each outflow that follows a junction's pressure
+// like an emitter: the emitter itself and the two terms of pipe leakage.
+template <typename State, typename Use> void GgaSolver::for_each_outflow(State &s, Use use) const {
+    const double rqtol = net_.options.rqtol;
+    for (std::size_t i = 0; i < net_.junctions; ++i) {
+        if (net_.emitter[i] > 0.0)
+            use(i, emitter_loss(s.emitter_flow[i], i), s.emitter_flow[i]);
+        if (!leaks_)
+            continue;
+        if (const double k = net_.leak_area[i]; k > 0.0)
+            use(i, leak_term(s.leak_area_flow[i], k, leak_area_exponent, rqtol), s.leak_area_flow[i]);
+        if (const double k = net_.leak_expansion[i]; k > 0.0)
+            use(i, leak_term(s.leak_expansion_flow[i], k, leak_expansion_exponent, rqtol), s.leak_expansion_flow[i]);
     }
 }
 
@@ -112,14 +148,11 @@ void GgaSolver::assemble(const HydraulicState &s) {
         excess_[net_.to[k]] += s.flow[k];
         add_link(k, p_[k], y_[k], s);
     }
-    for (std::size_t i = 0; i < net_.junctions; ++i) {
-        if (net_.emitter[i] <= 0.0)
-            continue;
-        const HeadLoss l = emitter(s.emitter_flow[i], net_.emitter[i], o.qexp, o.rqtol);
+    for_each_outflow(s, [&](std::size_t i, HeadLoss l, double q) {
         matrix_.add_diagonal(i, 1.0 / l.g);
         matrix_.add_rhs(i, (l.h + net_.elevation[i]) / l.g);
-        excess_[i] -= s.emitter_flow[i];
-    }
+        excess_[i] -= q;
+    });
     if (o.pressure_driven) {
         const double n = 1.0 / o.pexp, dp = o.preq - o.pmin;
         for (std::size_t i = 0; i < net_.junctions; ++i) {
@@ -208,15 +241,12 @@ double GgaSolver::update_flows(HydraulicState &s, double relax) {
                 s.node_demand[j] += s.flow[k];
         }
     }
-    for (std::size_t i = 0; i < net_.junctions; ++i) {
-        if (net_.emitter[i] <= 0.0)
-            continue;
-        const HeadLoss l = emitter(s.emitter_flow[i], net_.emitter[i], o.qexp, o.rqtol);
+    for_each_outflow(s, [&](std::size_t i, HeadLoss l, double &q) {
         const double dq = (l.h - (s.head[i] - net_.elevation[i])) / l.g * relax;
-        s.emitter_flow[i] -= dq;
-        qsum += std::abs(s.emitter_flow[i]);
+        q -= dq;
+        qsum += std::abs(q);
         dqsum += std::abs(dq);
-    }
+    });
     if (o.pressure_driven) {
         const double n = 1.0 / o.pexp, dp = std::max(o.preq - o.pmin, 0.1);
         for (std::size_t i = 0; i < net_.junctions; ++i) {
@@ -340,6 +370,12 @@ bool GgaSolver::converged(HydraulicState &s, double relerr) {
     }
     if (o.flow_change > 0.0 && max_change_ > o.flow_change)
         return false;
+    if (leaks_)
+        for (std::size_t i = 0; i < net_.junctions; ++i) {
+            const double q = pipe_leakage(s.head[i] - net_.elevation[i], net_.leak_area[i], net_.leak_expansion[i]);
+            if (std::abs(q - s.leak_area_flow[i] - s.leak_expansion_flow[i]) > 1e-4)
+                return false;
+        }
     if (o.pressure_driven)
         for (std::size_t i = 0; i < net_.junctions; ++i) {
             const double df = s.full_demand[i];
@@ -418,7 +454,7 @@ SolveOutcome GgaSolver::solve(HydraulicState &s) {
     out.trials = std::min(trial, max_trials);
     out.unstable = !out.converged || out.trials > o.trials;
     for (std::size_t i = 0; i < net_.junctions; ++i)
-        s.node_demand[i] = s.demand_flow[i] + s.emitter_flow[i];
+        s.node_demand[i] = s.demand_flow[i] + s.emitter_flow[i] + s.leak_area_flow[i] + s.leak_expansion_flow[i];
     return out;
 }
 

@@ -48,6 +48,8 @@ private:
     bool note_change(std::size_t k, LinkStatus old, LinkStatus now) noexcept;
     void add_link(std::size_t k, double p, double y, const HydraulicState &s);
     double demand_of(const HydraulicState &s, std::size_t i) const noexcept;
+    HeadLoss emitter_loss(double q, std::size_t i) const noexcept;
+    template <typename State, typename Use> void for_each_outflow(State &s, Use use) const;
 
     const NetworkView &net_;
     StatusTolerances tol_;
@@ -57,6 +59,7 @@ private:
     std::vector<double> p_, y_, excess_;
     std::vector<std::uint16_t> changes_; // status changes of each link during a solution
     double max_change_ = 0.0;
+    bool leaks_ = false; // some junction has pipe leakage
 };
 
 } // namespace pyqul::solver

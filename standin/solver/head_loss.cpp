@@ -106,6 +106,29 @@ Coefficients general_purpose_valve(double q, const Curve &curve, const Units &un
     return {1.0 / r, (h0 / r + a) * (q < 0.0 ? -1.0 : 1.0)};
 }
 
+double positional_valve_loss(double km0, double percent_open, const Curve *curve) noexcept {
+    if (percent_open >= 100.0)
+        return km0;
+    if (percent_open <= 0.0)
+        return cbig;
+    double ratio = percent_open; // flow coefficient as a percentage of the fully open one
+    if (curve != nullptr && !curve->x.empty()) {
+        const auto &x = curve->x;
+        const auto &y = curve->y;
+        if (percent_open <= x.front()) {
+            ratio = percent_open * y.front() / x.front();
+        } else if (percent_open >= x.back()) {
+            // EPANET extends the last point towards (1, 1), not towards (100, 100).
+            const double run = 1.0 - x.back();
+            ratio = run == 0.0 ? y.back() : y.back() + (percent_open - x.back()) * (1.0 - y.back()) / run;
+        } else {
+            ratio = interpolate(*curve, percent_open);
+        }
+    }
+    ratio = std::clamp(ratio / 100.0, 1e-6, 1.0);
+    return std::min(km0 / (ratio * ratio), cbig);
+}
+
 Coefficients pump(double q, const Pump &p, double s, const Curve *curve, const Units &units, double rqtol) noexcept {
     if (s == 0.0)
         return closed_link(q);
@@ -147,20 +170,36 @@ HeadLoss emitter(double q, double ke, double qexp, double rqtol) noexcept {
     return {g * q / qexp, g};
 }
 
+void add_lower_barrier(HeadLoss &l, double q) noexcept {
+    const double a = 1e9 * q;
+    const double b = std::sqrt(a * a + 1e-6);
+    l.h += (a - b) / 2.0;
+    l.g += 5e8 * (1.0 - a / b);
+}
+
+HeadLoss leak_term(double q, double k, double n, double rqtol) noexcept {
+    HeadLoss l = emitter(q, std::pow(k, -n), n, rqtol);
+    add_lower_barrier(l, q);
+    return l;
+}
+
+double pipe_leakage(double p, double area, double expansion) noexcept {
+    if (p <= 0.0)
+        return 0.0;
+    return area * std::sqrt(p) + expansion * p * std::sqrt(p);
+}
+
 HeadLoss pressure_demand(double d, double df, double dp, double n) noexcept {
     const double ratio = std::abs(d) / df;
-    double g = n * dp * std::pow(ratio, n - 1.0) / df;
-    double h = g * d / n;
+    const double g = n * dp * std::pow(ratio, n - 1.0) / df;
+    HeadLoss l{g * d / n, g};
     // Smooth barriers at d = 0 and d = df.
-    double a = 1e9 * d;
-    double b = std::sqrt(a * a + 1e-6);
-    h += (a - b) / 2.0;
-    g += 5e8 * (1.0 - a / b);
-    a = 1e9 * (d - df);
-    b = std::sqrt(a * a + 1e-6);
-    h += (a + b) / 2.0;
-    g += 5e8 * (1.0 + a / b);
-    return {h, g};
+    add_lower_barrier(l, d);
+    const double a = 1e9 * (d - df);
+    const double b = std::sqrt(a * a + 1e-6);
+    l.h += (a + b) / 2.0;
+    l.g += 5e8 * (1.0 + a / b);
+    return l;
 }
 
 double delivered_demand(double p, double df, double pmin, double preq, double exponent) noexcept {

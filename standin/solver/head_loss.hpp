@@ -34,11 +34,31 @@ Coefficients pressure_breaker(double q, double km, double setting, double rqtol)
 // A general-purpose valve following `curve` (head loss against flow in the model's units).
 Coefficients general_purpose_valve(double q, const Curve &curve, const Units &units) noexcept;
 
+// The minor loss coefficient of a positional control valve of fully open coefficient km0 at
+// `percent_open`, from its opening curve (percent open against percent of the open flow
+// coefficient), or proportional to the opening without one.
+double positional_valve_loss(double km0, double percent_open, const Curve *curve) noexcept;
+
 // An open pump at relative speed s (closed coefficients when s is 0).
 Coefficients pump(double q, const Pump &pump, double s, const Curve *curve, const Units &units, double rqtol) noexcept;
 
 // An emitter of coefficient ke (head loss = ke q^qexp) carrying flow q.
 HeadLoss emitter(double q, double ke, double qexp, double rqtol) noexcept;
+
+// Adds a smooth barrier that keeps the flow q of an emitter-like term from going negative.
+void add_lower_barrier(HeadLoss &l, double q) noexcept;
+
+// Exponents of the head loss of a junction's two pipe-leakage terms: flow through a fixed area
+// grows with the square root of pressure, through an area widening with pressure with its 1.5th power.
+inline constexpr double leak_area_exponent = 2.0;
+inline constexpr double leak_expansion_exponent = 2.0 / 3.0;
+
+// A leakage term of coefficient k (flow = k p^(1/n)) carrying flow q: the head loss
+// (q / k)^n of an emitter that cannot take water in.
+HeadLoss leak_term(double q, double k, double n, double rqtol) noexcept;
+
+// The leakage of a junction at pressure head p from its two coefficients.
+double pipe_leakage(double p, double area, double expansion) noexcept;
 
 // The demand d of a node of full demand df seen as a head loss above its minimum pressure:
 // dp (required minus minimum pressure) times (d / df)^n, with barriers that keep 0 <= d <= df.

@@ -17,7 +17,7 @@ inline constexpr double csmall = 1e-6;
 inline constexpr double qzero = 1e-6;
 inline constexpr double minor_loss_factor = 0.02517; // 8 / (pi^2 g), feet and cfs
 
-enum class LinkType : std::uint8_t { Pipe, CheckValve, Pump, PRV, PSV, PBV, FCV, TCV, GPV };
+enum class LinkType : std::uint8_t { Pipe, CheckValve, Pump, PRV, PSV, PBV, FCV, TCV, GPV, PCV };
 
 // Link status codes, in EPANET's order: every code up to Closed computes as closed.
 enum class LinkStatus : std::uint8_t { XHead, TempClosed, Closed, Open, Active, XFlow, XFcv, XPressure };
@@ -82,6 +82,7 @@ struct HydraulicOptions {
     double flow_change = 0.0;
     double htol = 0.0005, qtol = 0.0001, rqtol = 1e-7;
     double qexp = 2.0; // emitter head loss exponent: 1 / EMITTER EXPONENT
+    bool emitter_backflow = true; // BACKFLOW ALLOWED: emitters may take water in
     double demand_multiplier = 1.0;
     bool pressure_driven = false;
     double pmin = 0.0, preq = 0.1, pexp = 0.5; // pressures as heads in feet
@@ -148,6 +149,8 @@ struct NetworkView {
     std::vector<std::size_t> node_model_pos; // position of each node in the model
     std::vector<double> elevation;
     std::vector<double> emitter;             // per junction: head-loss coefficient, 0 without emitter
+    std::vector<double> leak_area;           // per junction: pipe leakage through fixed area, cfs per ft^0.5
+    std::vector<double> leak_expansion;      // per junction: pipe leakage through widening area, cfs per ft^1.5
     std::vector<std::size_t> demand_start;   // per junction + 1: demand categories
     std::vector<double> demand_base;
     std::vector<int> demand_pattern;
@@ -164,6 +167,7 @@ struct NetworkView {
     std::vector<double> initial_setting;
     std::vector<int> pump_of_link;
     std::vector<Pump> pumps;
+    std::vector<int> opening_curve; // per link: a PCV's opening curve, -1 without
 
     std::vector<std::vector<double>> patterns;
     std::vector<Curve> curves;

@@ -138,6 +138,7 @@ ACCEPTED = {
     "kept sections": "[ENERGY]\nGLOBAL EFFIC 80\n[REACTIONS]\nGLOBAL BULK -1\n[SOURCES]\nJ1 CONCEN 1\n"
                      "[MIXING]\nJ1 MIXED\n[REPORT]\nNODES ALL\n[LABELS]\n1 2 \"lab\"\n[BACKDROP]\nUNITS NONE\n"
                      "[LEAKAGE]\nP1 1 2\n[TITLE]\nhello\n[END]\ngarbage\n",
+    "leakage of a pump, words after the expansion": PUMP + "[LEAKAGE]\nPU1 1 1\nP1 0 0 extra\n",
     "rule object words unchecked": "[RULES]\nRULE R1\nIF TANK J1 LEVEL > 5\nTHEN PUMP P1 STATUS IS CLOSED\n",
     "rule clauses": "[RULES]\nRULE R1\nIF SYSTEM CLOCKTIME >= 8 AM\nAND SYSTEM DEMAND > 5\nOR NODE J1 HEAD < 3\n"
                     "THEN LINK P1 STATUS IS CLOSED\nAND LINK P1 SETTING IS 3\nELSE PIPE P1 STATUS IS OPEN\nPRIORITY 3\n"
@@ -183,6 +184,10 @@ REFUSED = {
     "curve of one value": "[CURVES]\nC1 1\n",
     "unknown energy keyword": "[ENERGY]\nFOO BAR\n",
     "source at an unknown node": "[SOURCES]\nJX CONCEN 1\n",
+    "leakage of an unknown pipe": "[LEAKAGE]\nPX 1 1\n",
+    "leakage without expansion": "[LEAKAGE]\nP1 1\n",
+    "negative leak expansion": "[LEAKAGE]\nP1 1 -1\n",
+    "leak area not a number": "[LEAKAGE]\nP1 abc 0\n",
     "unknown section": "[FOO]\nx\n",
     "rule at an unknown node": "[RULES]\nRULE R1\nIF NODE JX PRESSURE > 5\nTHEN PIPE P1 STATUS IS CLOSED\n",
     "control without trigger": "[CONTROLS]\nLINK P1 OPEN\n",

@@ -98,3 +98,44 @@ TEST_CASE(pressure_driven_demand_inverts_the_delivery_law) {
     // The head loss at that demand is the pressure above the minimum (barriers are negligible inside).
     CHECK(near(solver::pressure_demand(d, df, preq - pmin, 1.0 / exponent).h, 10.0, 1e-6));
 }
+
+TEST_CASE(positional_valve_loss_follows_the_opening) {
+    const double km0 = 2.0;
+    // Without a curve the flow coefficient is proportional to the opening.
+    CHECK(near(solver::positional_valve_loss(km0, 50.0, nullptr), km0 / 0.25));
+    CHECK_EQ(solver::positional_valve_loss(km0, 100.0, nullptr), km0);
+    CHECK_EQ(solver::positional_valve_loss(km0, 150.0, nullptr), km0);
+    CHECK_EQ(solver::positional_valve_loss(km0, 0.0, nullptr), solver::cbig);
+    CHECK_EQ(solver::positional_valve_loss(km0, 1e-9, nullptr), solver::cbig); // capped
+    const solver::Curve curve{{10.0, 50.0, 90.0}, {5.0, 30.0, 85.0}};
+    const struct {
+        double open, percent; // opening and the flow coefficient it gives, in percent
+    } cases[] = {
+        {5.0, 2.5},                           // below the first point: towards the origin
+        {40.0, 23.75},                        // between points
+        {95.0, 85.0 + 5.0 * 84.0 / 89.0},     // beyond the last point: EPANET's extension
+    };
+    for (const auto &c : cases) {
+        const double k = c.percent / 100.0;
+        CHECK(near(solver::positional_valve_loss(km0, c.open, &curve), km0 / (k * k)));
+    }
+    // A curve ending at 1 % open does not divide by zero.
+    const solver::Curve ending_at_one{{0.5, 1.0}, {20.0, 40.0}};
+    CHECK(std::isfinite(solver::positional_valve_loss(km0, 50.0, &ending_at_one)));
+}
+
+TEST_CASE(barred_outflows_cannot_turn_into_inflows) {
+    // A leakage term h = (q / k)^n carries the law's flow at positive pressure ...
+    const auto area = solver::leak_term(0.5, 0.1, solver::leak_area_exponent, 1e-7);
+    CHECK(near(area.h, 25.0, 1e-6));
+    CHECK(near(solver::pipe_leakage(25.0, 0.1, 0.0), 0.5));
+    CHECK(near(solver::pipe_leakage(4.0, 0.1, 0.02), 0.1 * 2.0 + 0.02 * 8.0));
+    CHECK_EQ(solver::pipe_leakage(-3.0, 0.1, 0.02), 0.0);
+    // ... and a steep barrier below zero flow, where the head loss plunges.
+    const auto back = solver::leak_term(-1e-3, 0.1, solver::leak_expansion_exponent, 1e-7);
+    CHECK(back.g > 1e8);
+    CHECK(back.h < -1e5);
+    solver::HeadLoss e = solver::emitter(-1e-3, 2.0, 2.0, 1e-7);
+    solver::add_lower_barrier(e, -1e-3);
+    CHECK(e.h < -1e5);
+}

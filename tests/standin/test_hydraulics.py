@@ -109,6 +109,22 @@ def test_options_match_epanet(tmp_path, name, variant):
     _check(_runs(hr.variant(tmp_path, path, f"{name}_{variant}.inp", VARIANTS[variant])))
 
 
+# Pipe leakage and emitters without backflow in US units, where leak areas and their expansion
+# are read per 100 ft of pipe.
+LEAKS = {
+    "Net1": ("", "[LEAKAGE]\n 10 2 0.5\n 21 1 0\n 110 0 2\n 122 5 1\n 12 0.5 0.5\n"),
+    "Net3": (" BACKFLOW ALLOWED NO\n",
+             "[LEAKAGE]\n 20 1 0.2\n 40 2 0\n 101 1 1\n 173 0 3\n 329 4 0.5\n[EMITTERS]\n 15 3\n 255 2\n"),
+}
+
+
+@pytest.mark.parametrize("name", sorted(LEAKS))
+def test_leakage_matches_epanet(tmp_path, name):
+    path = er.packaged_network("epyt", f"networks/asce-tf-wdst/{name}.inp")
+    options, sections = LEAKS[name]
+    _check(_runs(_variant(tmp_path, path, f"{name}_leaks.inp", options, sections)))
+
+
 def test_tight_accuracy_matches_to_a_tenth_of_a_millimetre(tmp_path):
     path = er.packaged_network("epyt", "networks/asce-tf-wdst/Net3.inp")
     net, ours, theirs = _runs(hr.variant(tmp_path, path, "tight.inp", " ACCURACY 0.00001\n"))
