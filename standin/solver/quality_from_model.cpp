@@ -7,6 +7,7 @@
 #include "solver/from_model.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace pyqul::solver {
 
@@ -48,7 +49,7 @@ std::size_t solver_node(const model::Network &network, const NetworkView &view, 
     const auto at = pos ? std::find(view.node_model_pos.begin(), view.node_model_pos.end(), *pos)
                         : view.node_model_pos.end();
     if (at == view.node_model_pos.end())
-        throw Failure(FailureKind::Unsupported, "trace node '" + id + "' is not in the network");
+        throw std::logic_error("trace node '" + id + "' is not in the network"); // the model refuses it earlier
     return static_cast<std::size_t>(at - view.node_model_pos.begin());
 }
 
