@@ -63,6 +63,7 @@ public:
     // Splits the text into section lines, then handles them stage by stage.
     Project parse(std::string_view text) {
         const std::vector<Line> lines = split(text);
+        reserve_elements(lines);
         // Steps not given stay 0 until complete_times derives them.
         Times &times = project_.settings.times;
         times.quality_step = times.rule_step = 0;
@@ -81,6 +82,17 @@ public:
 private:
     [[noreturn]] void fail_at(std::size_t number, const ModelError &error) const {
         throw ModelError(error.status(), std::string(source_) + ":" + std::to_string(number) + ": " + error.what());
+    }
+
+    // Makes room for the elements that the lines of stages 1 and 2 define, at most one per line.
+    void reserve_elements(const std::vector<Line> &lines) {
+        const auto in_stage = [&](int stage) {
+            return static_cast<std::size_t>(
+                std::count_if(lines.begin(), lines.end(), [&](const Line &line) { return line.section->stage == stage; }));
+        };
+        const std::size_t nodes = in_stage(1);
+        project_.network.reserve(nodes, in_stage(2));
+        node_lines_.reserve(nodes);
     }
 
     std::vector<Line> split(std::string_view text) const {

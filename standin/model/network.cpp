@@ -34,6 +34,13 @@ std::vector<Point> link_polyline(const Network &network, const Link &link) {
     return points;
 }
 
+void Network::reserve(std::size_t nodes, std::size_t links) {
+    nodes_.reserve(nodes);
+    node_rank_.reserve(nodes);
+    links_.reserve(links);
+    link_rank_.reserve(links);
+}
+
 Node &Network::add_node(Node node) {
     require_id(node.id);
     if (nodes_.contains(node.id))

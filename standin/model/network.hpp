@@ -171,6 +171,9 @@ public:
     std::vector<Control> controls;
     std::vector<MeasuredSeries> series;
 
+    // Makes room for `nodes` nodes and `links` links in all, so that adding them moves none.
+    void reserve(std::size_t nodes, std::size_t links);
+
     // Adds a node after checking its identifier, and registers the demand codes it uses.
     Node &add_node(Node node);
 

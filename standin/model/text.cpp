@@ -72,6 +72,7 @@ std::string_view strip_comment(std::string_view line, std::string *comment) {
 
 std::vector<std::string> tokenize(std::string_view line) {
     std::vector<std::string> tokens;
+    tokens.reserve(8); // most lines of a network file hold fewer fields: one allocation per line
     std::size_t i = 0;
     while (i < line.size()) {
         if (is_blank(line[i])) {
