@@ -122,7 +122,7 @@ LEAKS = {
 def test_leakage_matches_epanet(tmp_path, name):
     path = er.packaged_network("epyt", f"networks/asce-tf-wdst/{name}.inp")
     options, sections = LEAKS[name]
-    _check(_runs(_variant(tmp_path, path, f"{name}_leaks.inp", options, sections)))
+    _check(_runs(hr.variant(tmp_path, path, f"{name}_leaks.inp", options, sections)))
 
 
 def test_tight_accuracy_matches_to_a_tenth_of_a_millimetre(tmp_path):
