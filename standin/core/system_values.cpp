@@ -2,9 +2,34 @@
 #include "core/system_values.hpp"
 
 #include "model/inp_writer.hpp"
+#include "model/quality.hpp"
 #include "model/text.hpp"
 
 namespace pyqul::standin {
+
+namespace {
+
+// The unit of quality values: what the QUALITY option analyses (a chemical in mg/l, or in ug/l
+// when the option says so, water age in hours, a trace in percent).
+model::Unit quality_unit(const model::Settings &settings) noexcept {
+    try {
+        const model::QualityOption option = model::quality_option(settings);
+        switch (option.type) {
+        case model::QualityType::Age: return {"h", 3600.0};
+        case model::QualityType::Trace: return {"%", 0.01};
+        case model::QualityType::Chemical:
+            if (model::iequals(option.units, "ug/L"))
+                return {"ug/l", 1e-6};
+            break;
+        case model::QualityType::None: break;
+        }
+    } catch (...) {
+        // No memory to parse the option: the unit of concentrations.
+    }
+    return model::unit_of(model::Quantity::Concentration, settings.flow_units());
+}
+
+} // namespace
 
 std::optional<std::string> system_variable(Engine &engine, std::string_view name) {
     // The working folder belongs to the engine, not to the model, so it is read where it is kept.
@@ -17,6 +42,8 @@ std::optional<model::Unit> attribute_unit(const model::Project &project, std::st
     const model::AttributeInfo *info = model::find_attribute(attr);
     if (!info)
         return std::nullopt;
+    if (info->quantity == model::Quantity::Concentration)
+        return quality_unit(project.settings);
     return model::unit_of(info->quantity, project.settings.flow_units());
 }
 

@@ -202,6 +202,16 @@ def test_units_follow_the_flow_units(net, attr):
         assert sim.getunitval(attr) == float(np.float32(coef))
 
 
+@pytest.mark.parametrize("option, unit", [("CHEMICAL", (b"mg/l", 0.001)), ("Chlorine ug/L", (b"ug/l", 1e-6)),
+                                          ("AGE", (b"h", 3600.0)), ("TRACE J1", (b"%", 0.01)),
+                                          ("NONE", (b"mg/l", 0.001))])
+def test_quality_units_follow_the_analysis(net, option, unit):
+    assert sim.cmd(f"OPTION QUALITY {option}") == 0
+    for attr in ("QUALITY", "INITIAL_QUALITY"):
+        assert sim.getunit(attr) == (unit[0], len(unit[0]))
+        assert sim.getunitval(attr) == float(np.float32(unit[1]))
+
+
 def test_reference_date(net):
     assert sim.refdate() == (b"", 0)
     assert sim.cmd("REFDATE 2024-03-01 06:00") == 0
