@@ -11,17 +11,6 @@
 
 namespace pyqul::solver {
 
-namespace {
-
-double factor(const NetworkView &net, int pattern, std::int64_t period) {
-    if (pattern < 0)
-        return 1.0;
-    const auto &f = net.patterns[static_cast<std::size_t>(pattern)];
-    return f[static_cast<std::size_t>(period % static_cast<std::int64_t>(f.size()))];
-}
-
-} // namespace
-
 std::size_t expected_steps(const NetworkView &net) {
     const auto steps = static_cast<std::size_t>(net.times.duration / net.times.hydraulic_step) + 1;
     return std::min<std::size_t>(steps, 100000);
@@ -65,7 +54,7 @@ void Simulation::set_demands(std::int64_t t) {
     for (std::size_t i = 0; i < net_.junctions; ++i) {
         double sum = 0.0;
         for (std::size_t c = net_.demand_start[i]; c < net_.demand_start[i + 1]; ++c) {
-            const double d = net_.demand_base[c] * factor(net_, net_.demand_pattern[c], period) * multiplier;
+            const double d = net_.demand_base[c] * net_.pattern_factor(net_.demand_pattern[c], period) * multiplier;
             sum += d;
             if (d > 0.0)
                 s.system_demand += d;
@@ -75,10 +64,10 @@ void Simulation::set_demands(std::int64_t t) {
     }
     for (std::size_t n = net_.junctions; n < net_.nodes; ++n)
         if (net_.head_pattern[n] >= 0)
-            s.head[n] = net_.elevation[n] * factor(net_, net_.head_pattern[n], period);
+            s.head[n] = net_.elevation[n] * net_.pattern_factor(net_.head_pattern[n], period);
     for (const Pump &p : net_.pumps)
         if (p.speed_pattern >= 0)
-            order_setting(net_, s, p.link, factor(net_, p.speed_pattern, period));
+            order_setting(net_, s, p.link, net_.pattern_factor(p.speed_pattern, period));
 }
 
 void Simulation::limit_step_by_tanks(std::int64_t &dt) const {

@@ -143,12 +143,7 @@ public:
     }
 
 private:
-    int pattern_index(const std::string &id) const {
-        if (id.empty())
-            return -1;
-        const auto pos = net_.patterns.find(id);
-        return pos ? static_cast<int>(*pos) : -1;
-    }
+    int pattern_index(const std::string &id) const { return solver::pattern_index(net_, id); }
 
     int curve_index(const std::string &id) const {
         if (id.empty())
@@ -615,6 +610,11 @@ private:
 std::int64_t step_within(std::int64_t given, std::int64_t hydraulic_step) {
     const std::int64_t step = given > 0 ? given : hydraulic_step / 10;
     return std::max<std::int64_t>(1, std::min(step, hydraulic_step));
+}
+
+int pattern_index(const model::Network &network, const std::string &id) {
+    const auto pos = id.empty() ? std::nullopt : network.patterns.find(id);
+    return pos ? static_cast<int>(*pos) : -1;
 }
 
 NetworkView view_of(const model::Project &project, std::span<const double> extra_minor_loss) {

@@ -180,6 +180,14 @@ struct NetworkView {
     QualityView quality;
 
     bool is_junction(std::size_t node) const noexcept { return node < junctions; }
+
+    // The factor of pattern `pattern` in pattern period `period` (1 without a pattern).
+    double pattern_factor(int pattern, std::int64_t period) const noexcept {
+        if (pattern < 0)
+            return 1.0;
+        const auto &f = patterns[static_cast<std::size_t>(pattern)];
+        return f[static_cast<std::size_t>(period % static_cast<std::int64_t>(f.size()))];
+    }
 };
 
 } // namespace pyqul::solver

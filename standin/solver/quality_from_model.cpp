@@ -53,11 +53,6 @@ std::size_t solver_node(const model::Network &network, const NetworkView &view, 
     return static_cast<std::size_t>(at - view.node_model_pos.begin());
 }
 
-int pattern_index(const model::Network &network, const std::string &id) {
-    const auto pos = id.empty() ? std::nullopt : network.patterns.find(id);
-    return pos ? static_cast<int>(*pos) : -1;
-}
-
 } // namespace
 
 QualityView quality_view_of(const model::Project &project, const NetworkView &view) {

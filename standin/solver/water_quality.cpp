@@ -104,13 +104,8 @@ void WaterQuality::take_flows(std::int64_t seconds, const HydraulicState &s) {
     const std::int64_t period = (seconds + net_.times.pattern_start) / net_.times.pattern_step;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const QualitySource &src = sources[i];
-        double factor = 1.0;
-        if (src.pattern >= 0) {
-            const auto &f = net_.patterns[static_cast<std::size_t>(src.pattern)];
-            factor = f[static_cast<std::size_t>(period % static_cast<std::int64_t>(f.size()))];
-        }
         const double base = src.kind == SourceKind::Mass ? src.strength / 60.0 : src.strength * concentration_;
-        source_strength_[i] = base * factor;
+        source_strength_[i] = base * net_.pattern_factor(src.pattern, period);
     }
 }
 
